@@ -1,0 +1,106 @@
+#include "tests/support/ShellFixtures.h"
+
+#include "engine/app/QZWindow.h"
+#include "platform/win32/Time.h"
+
+namespace qztest {
+
+std::vector<std::string>& Events() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+std::string MessageName(UINT message) {
+    switch (message) {
+    case WM_DESTROY:
+        return "WM_DESTROY";
+    case WM_SIZE:
+        return "WM_SIZE";
+    case WM_CLOSE:
+        return "WM_CLOSE";
+    case WM_QUIT:
+        return "WM_QUIT";
+    case WM_ACTIVATEAPP:
+        return "WM_ACTIVATEAPP";
+    case WM_NCDESTROY:
+        return "WM_NCDESTROY";
+    case WM_KEYDOWN:
+        return "WM_KEYDOWN";
+    default:
+        if (message == WM_USER) {
+            return "WM_USER";
+        }
+        return message > WM_USER ? "WM_USER+" + std::to_string(message - WM_USER)
+                                 : std::to_string(message);
+    }
+}
+
+int RecordingReceiver::OnMessage(HWND, UINT message, WPARAM, LPARAM) {
+    Events().push_back(m_name + ":" + MessageName(message));
+    if (onMessage) {
+        onMessage(message);
+    }
+    return message == m_consumes ? 1 : 0;
+}
+
+HRESULT ScriptedGraphicsPort::ChangeDisplayMode(int width, int height, BOOL win) {
+    calls.push_back({width, height, win, timeGetTime()});
+    Events().push_back("ChangeDisplayMode");
+    if (onCall) {
+        onCall();
+    }
+    if (calls.size() <= results.size()) {
+        return results[calls.size() - 1];
+    }
+    return otherwise;
+}
+
+TestApp::TestApp() {
+    SetStartupInfo(nullptr, "QZ Test", "Trial_Zelvo000");
+}
+
+TestApp::~TestApp() = default;
+
+bool TestApp::MakeWindowAndInit() {
+    auto* window = new CQZWindow();
+    AttachWindow(window);
+    if (!window->Create(m_hInstance, m_title.c_str(), 800, 600)) {
+        Events().push_back("CreateFailed");
+        RequestClose();
+        return false;
+    }
+    CQZDirectXApp::Init();
+    return true;
+}
+
+int TestApp::Init() {
+    Events().push_back("Init");
+    if (initScript) {
+        return initScript(*this);
+    }
+    return MakeWindowAndInit() ? 1 : 0;
+}
+
+void TestApp::Frame() {
+    ++frames;
+    if (onFrame) {
+        onFrame(*this);
+    }
+}
+
+void TestApp::Exit() {
+    ++exits;
+    Events().push_back("Exit");
+    CQZDirectXApp::Exit();
+}
+
+HWND TestApp::Hwnd() const {
+    return m_pWindow ? m_pWindow->GetHWND() : nullptr;
+}
+
+void TestApp::OnDisplayModeFallback() {
+    ++fallbacks;
+    Events().push_back("Fallback");
+}
+
+} // namespace qztest

@@ -1,0 +1,58 @@
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qztest {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qztest-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    m_path = pattern + "/";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+ScopedRuntimeDir::ScopedRuntimeDir() {
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    m_hadPrevious = previous != nullptr;
+    if (m_hadPrevious) {
+        m_previous = previous;
+    }
+    setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+}
+
+ScopedRuntimeDir::~ScopedRuntimeDir() {
+    if (m_hadPrevious) {
+        setenv("XDG_RUNTIME_DIR", m_previous.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+} // namespace qztest
