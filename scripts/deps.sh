@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libboost-dev
   googletest libgtest-dev libbenchmark-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
