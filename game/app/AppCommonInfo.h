@@ -2,6 +2,8 @@
 // The application-wide state every frame starts from: the mouse as the game sees it, the
 // force-draw word and the full-screen flag. Held by CQZSingleton<CAppCommonInfo>.
 
+#include "engine/core/QZRand.h"
+
 #include <optional>
 
 class CAppCommonInfo {
@@ -34,6 +36,8 @@ public:
     int GetForceDraw() const { return m_forceDraw; }
     // Set when this frame must be drawn even if the frame timer says it is late.
     void SetForceDraw(int forceDraw) { m_forceDraw = forceDraw; }
+    // The scripts' random numbers, seeded from the clock at start-up.
+    CQZRand& GetRand() { return m_rand; }
 
 private:
     // The mouse (CDIMouse) is embedded here, before the fields copied from it.
@@ -46,7 +50,7 @@ private:
     int m_wheel = 0;
     int m_forceDraw = 0;
     int m_fullScreen = 0;
-    // The random generator (CQZRand) is embedded here, last.
+    CQZRand m_rand;
 };
 
 struct VirtualPoint {

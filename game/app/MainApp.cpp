@@ -55,9 +55,11 @@ int CMainApp::Init() {
     //    the shader release functions, meshes and surfaces
 
     // 8. The common state.
-    CQZSingleton<CAppCommonInfo>::GetInstance();
+    CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
     // input: the embedded mouse's CDIMouse::Init with the main window
-    // random numbers: CQZRand::Seed(timeGetTime())
+    if (common != nullptr) {
+        common->GetRand().Seed(timeGetTime());
+    }
 
     // 9. archives: mount every "*.arc" of the working folder with the archive key
     // 10. resource tables: textures 1, meshes 5; 256 glyphs per glyph-texture container

@@ -301,3 +301,19 @@ TEST_F(MainApp, GivenUpFullScreenClearsTheFlagAndFramesResume) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainApp, StartUpSeedsTheRandomNumbersFromTheClock) {
+    qztest::FakeClock clock(247665088);
+    qztest::ScopedClock scoped(&clock);
+    ProbeApp app;
+    app.onFrame = [](ProbeApp& a) { a.RequestClose(); };
+    EXPECT_EQ(RunMainApp(app), 0);
+    CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::PeekInstance();
+    ASSERT_NE(common, nullptr);
+    // From that seed the next raw draw is the generator's largest value.
+    EXPECT_EQ(common->GetRand().Draw(), 2147483646u);
+}
+
+} // namespace
