@@ -40,8 +40,7 @@ std::string HostPathOf(const std::string& archive) {
 } // namespace
 
 CQZArchiveFileSource::CQZArchiveFileSource(const std::string& hostPath)
-    : m_file(CreateFileA(hostPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    : m_file(qzplatform::OpenFileForReading(hostPath, &m_size)) {}
 
 CQZArchiveFileSource::~CQZArchiveFileSource() {
     if (m_file != INVALID_HANDLE_VALUE) {
@@ -50,17 +49,8 @@ CQZArchiveFileSource::~CQZArchiveFileSource() {
 }
 
 bool CQZArchiveFileSource::GetSize(std::uint64_t* size) const {
-    if (m_file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD high = 0;
-    SetLastError(ERROR_SUCCESS);
-    DWORD low = GetFileSize(m_file, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
-        return false;
-    }
-    *size = static_cast<std::uint64_t>(high) << 32 | low;
-    return true;
+    *size = m_size;
+    return m_file != INVALID_HANDLE_VALUE;
 }
 
 bool CQZArchiveFileSource::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size) const {
@@ -194,7 +184,7 @@ bool CQZFileArchiveSystem::MountArchiveFrom(const std::string& archive,
         dir = out;
         dirSize = dirUnpacked;
     }
-    const void* nul = std::memchr(dir, 0, dirSize);
+    const void* nul = dirSize != 0 ? std::memchr(dir, 0, dirSize) : nullptr;
     if (nul == nullptr) {
         Refuse(archive, "no end to the key within the directory");
         return false;

@@ -34,7 +34,7 @@ public:
     virtual bool ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size) const = 0;
 };
 
-// An archive file on disk, open for the object's life.
+// An archive file on disk, open for the object's life; its size is taken as it opens.
 class CQZArchiveFileSource : public IArchiveSource {
 public:
     explicit CQZArchiveFileSource(const std::string& hostPath);
@@ -46,6 +46,7 @@ public:
     bool ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size) const override;
 
 private:
+    std::uint64_t m_size = 0; // before m_file, whose opening sets it
     HANDLE m_file;
 };
 

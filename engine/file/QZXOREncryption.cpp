@@ -7,20 +7,21 @@ bool CQZXOREncryption::Encrypt(unsigned char* buffer, std::uint32_t length) {
         return false;
     }
     std::uint32_t i = 0;
-    if (8 % m_keyLength == 0) {
-        // Eight bytes at a time: a byte-wise modulo made reads several times slower.
-        unsigned char pattern[8];
-        for (std::uint32_t k = 0; k < 8; ++k) {
+    if (16 % m_keyLength == 0) {
+        // Sixteen bytes at a time: a byte-wise modulo made reads several times slower.
+        using Block = unsigned char __attribute__((vector_size(16)));
+        Block pattern;
+        for (std::uint32_t k = 0; k < 16; ++k) {
             pattern[k] = static_cast<unsigned char>(m_pKey[k % m_keyLength]);
         }
-        std::uint64_t word = 0;
-        std::memcpy(&word, pattern, 8);
-        for (; length - i >= 8; i += 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, buffer + i, 8);
-            chunk ^= word;
-            std::memcpy(buffer + i, &chunk, 8);
+        const std::uint32_t blocks = length / 16;
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            Block chunk;
+            std::memcpy(&chunk, buffer + 16 * b, 16);
+            chunk ^= pattern;
+            std::memcpy(buffer + 16 * b, &chunk, 16);
         }
+        i = blocks * 16;
     }
     std::uint32_t k = i % m_keyLength;
     for (; i < length; ++i) {

@@ -375,6 +375,20 @@ HostPath HostPathFor(const std::string& root, std::string_view name) {
     return {PathStatus::Ok, path};
 }
 
+HANDLE OpenFileForReading(const std::string& path, std::uint64_t* size) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return new KernelHandle{fd};
+}
+
 bool ReadFileAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint32_t size) {
     int fd = DescriptorOf(file);
     if (fd < 0 || (buffer == nullptr && size > 0) ||

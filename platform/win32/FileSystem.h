@@ -68,6 +68,11 @@ HostPath HostPathFor(const std::string& root, std::string_view name);
 // Drops the kept folder listings, so a file since made under other letter case is found.
 void ForgetFolderListings();
 
+// An existing regular file opened for reading, with its size from the same fstat: two calls,
+// where CreateFileA and GetFileSize take five. The descriptor stays non-blocking, which a
+// regular file ignores. INVALID_HANDLE_VALUE on failure.
+HANDLE OpenFileForReading(const std::string& path, std::uint64_t* size);
+
 // Exactly size bytes at the 64-bit offset, leaving the file position alone (pread). False when
 // the file ends first or a read fails.
 bool ReadFileAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint32_t size);

@@ -319,6 +319,8 @@ TEST_F(Archives, MalformedArchivesAreRefusedAtTheirFault) {
          false, none, "directory stream runs out"},
         {"no 00 after the key", [] { return DirectoryCut(8); }, false, none,
          "no end to the key within the directory"},
+        {"no directory at all", [] { return DirectoryCut(0); }, false, none,
+         "no end to the key within the directory"},
         {"another key",
          [] {
              return Changed([](ArchiveImage& i) {
