@@ -73,7 +73,7 @@ bool CQZArchiveMemorySource::ReadAt(std::uint64_t offset, void* buffer, std::uin
 }
 
 void CQZFileArchiveSystem::Refuse(const std::string& archive, const std::string& reason) {
-    m_lastError = "archive [" + archive + "] refused: " + reason;
+    m_lastError = reason;
     Log()->Write("Archive [%s] refused: %s\n", archive.c_str(), reason.c_str());
 }
 
@@ -253,8 +253,7 @@ unsigned char* CQZFileArchiveSystem::Read(const std::string& name, Kind kind,
 unsigned char* CQZFileArchiveSystem::ReadFrom(const std::string& name, const Entry& entry,
                                               Kind kind, const IArchiveSource& source) {
     auto fail = [&](const char* reason) -> unsigned char* {
-        m_lastError =
-            "archive entry [" + name + "] in [" + entry.archive + "] cannot be read: " + reason;
+        m_lastError = reason;
         Log()->Write("Archive entry [%s] in [%s] cannot be read: %s\n", name.c_str(),
                      entry.archive.c_str(), reason);
         return nullptr;

@@ -118,7 +118,7 @@ public:
     bool IsArchiveFirst() const { return m_archiveFirst; }
     // Bytes of the last successful read (a text read's NUL not counted).
     std::uint32_t GetLastReadSize() const { return m_lastReadSize; }
-    // Why the last refused mount or failed entry read failed, as its log line says.
+    // Why the last refused mount or failed entry read failed, as its log line ends.
     const std::string& GetLastError() const { return m_lastError; }
 
 private:

@@ -167,6 +167,14 @@ void SaveData::Write(std::ostream& out) const {
     PutU32(out, 0);
 }
 
+std::uint64_t SaveData::GetFileSize() const {
+    std::uint64_t size = kMagicSize + 4 + 8;
+    for (const CSaveDataKey& key : m_order) {
+        size += 12 + key.name.size() + m_nodes.find(key)->second->GetWrittenSize();
+    }
+    return size;
+}
+
 DataNode* SaveData::CreateNode(const CSaveDataKey& key) {
     if (key.name.empty() || m_nodes.find(key) != m_nodes.end()) {
         return nullptr;
@@ -254,6 +262,11 @@ void ReadHostFile(const std::string& path, const std::string& shown,
 
 bool WriteHostFile(const std::string& path, const std::string& shown,
                    const SaveDataLoader3::SaveData& data, unsigned char mask) {
+    if (data.GetFileSize() > SaveDataLoader3::SaveData::kMaxFileSize) {
+        // It could never be read back; the old file is worth more.
+        LogLine("Failed to write the save data file [%s]: larger than a read accepts\n", shown);
+        return false;
+    }
     std::vector<char> bytes = ScrambleSaveData(data, mask);
     if (!qzplatform::WriteFileReplacing(path, bytes.data(), bytes.size())) {
         LogLine("Failed to write the save data file [%s]; the old file is kept\n", shown);

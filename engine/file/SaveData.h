@@ -59,6 +59,7 @@ public:
     virtual save_ostream& GetWriter() { return m_writer; }
 
     std::uint32_t GetPayloadSize() const { return m_payloadSize; }
+    std::uint32_t GetWrittenSize() const { return m_writer.GetSize(); }
 
 private:
     std::unique_ptr<unsigned char[]> m_payload;
@@ -87,6 +88,8 @@ public:
     virtual void Write(std::ostream& out) const;
     // Read over bytes already in memory.
     void ReadBytes(const unsigned char* data, std::size_t size);
+    // The bytes Write gives.
+    std::uint64_t GetFileSize() const;
 
     // A new, empty node; null, with nothing changed, for a key present already or an empty
     // name (which the file could not tell from its end mark).
@@ -110,7 +113,8 @@ private:
 
 // The container, scrambled, as the whole new contents of name (a content-style name under the
 // application folder: code page 932, '\' separators) through the replacing write. False, with
-// one log line and the old file untouched, on any failure.
+// one log line and the old file untouched, on any failure, and for a container larger than a
+// read accepts.
 bool WriteSaveDataFile(const char* name, const SaveDataLoader3::SaveData& data,
                        unsigned char mask = kScrambleMask);
 // Reads name into data (at most SaveData::kMaxFileSize bytes). Raises read_error naming the

@@ -31,13 +31,11 @@ struct Options {
 };
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "qzarc: %s\n", message.c_str());
-    return 1;
+    return qztools::ToolFailure("qzarc", message);
 }
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "qzarc: %s\n%s", message.c_str(), kUsage);
-    return 2;
+    return qztools::ToolUsage("qzarc", message, kUsage);
 }
 
 std::string TimeText(const FILETIME& time) {
@@ -72,7 +70,7 @@ int Pack(const Options& options) {
 
 bool Mount(CQZFileArchiveSystem& archives, const std::string& path, std::string& error) {
     if (!archives.MountArchive(path)) {
-        error = qzplatform::Cp932ToUtf8(archives.GetLastError());
+        error = "archive [" + path + "] refused: " + archives.GetLastError();
         return false;
     }
     return true;
@@ -131,7 +129,8 @@ int Cat(const Options& options) {
     }
     unsigned char* data = archives.ReadEntry(name);
     if (data == nullptr) {
-        return Fail(qzplatform::Cp932ToUtf8(archives.GetLastError()));
+        return Fail("entry \"" + options.operands.back() +
+                    "\" cannot be read: " + archives.GetLastError());
     }
     const std::uint32_t size = archives.GetLastReadSize();
     const bool written = std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0;

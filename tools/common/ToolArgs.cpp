@@ -1,9 +1,20 @@
 #include "tools/common/ToolArgs.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qztools {
+
+int ToolFailure(const char* tool, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+    return 1;
+}
+
+int ToolUsage(const char* tool, const std::string& message, const char* usage) {
+    std::fprintf(stderr, "%s: %s\n%s", tool, message.c_str(), usage);
+    return 2;
+}
 
 bool ParseNumber(const std::string& text, std::uint64_t min, std::uint64_t max,
                  std::uint64_t& value) {

@@ -10,6 +10,11 @@ namespace qztools {
 bool ParseNumber(const std::string& text, std::uint64_t min, std::uint64_t max,
                  std::uint64_t& value);
 
+// "tool: message" on stderr; 1.
+int ToolFailure(const char* tool, const std::string& message);
+// The same followed by the usage text; 2.
+int ToolUsage(const char* tool, const std::string& message, const char* usage);
+
 class ToolArgs {
 public:
     ToolArgs(int count, char** words) : m_count(count), m_words(words) {}

@@ -4,7 +4,6 @@
 //   qzsave dump [--mask M] FILE
 
 #include "engine/file/SaveData.h"
-#include "platform/win32/CodePage.h"
 #include "tools/common/ToolArgs.h"
 #include "tools/save/SaveContainerWriter.h"
 
@@ -18,13 +17,11 @@ constexpr char kUsage[] = "usage: qzsave pack -o OUT [--mask M] NAME:ID=FILE...\
                           "       qzsave dump [--mask M] FILE\n";
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "qzsave: %s\n", message.c_str());
-    return 1;
+    return qztools::ToolFailure("qzsave", message);
 }
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "qzsave: %s\n%s", message.c_str(), kUsage);
-    return 2;
+    return qztools::ToolUsage("qzsave", message, kUsage);
 }
 
 } // namespace
@@ -80,7 +77,8 @@ int main(int argc, char** argv) {
         try {
             ReadSaveDataHostFile(operands[0], data, mask);
         } catch (const SaveDataLoader3::read_error& e) {
-            return Fail(qzplatform::Cp932ToUtf8(e.what()));
+            // The path as given; a record's name in the reason stays in code page 932.
+            return Fail(e.what());
         }
         std::string text = qztools::DumpContainer(data);
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&

@@ -328,6 +328,16 @@ protected:
         qzplatform::ForgetFolderListings();
     }
     std::string Log() const { return qztest::ReadFile(m_dir / "log.txt"); }
+    // The read error ReadSaveDataFile raises for name, or "" when it reads.
+    static std::string FileError(const char* name) {
+        SaveData data;
+        try {
+            ReadSaveDataFile(name, data, 0xFF);
+        } catch (const read_error& e) {
+            return e.what();
+        }
+        return {};
+    }
 
     qztest::TempDir m_dir;
     SaveData m_data;
@@ -358,21 +368,25 @@ TEST_F(SaveFiles, AFailedWriteKeepsTheOldFileAndLogsOnce) {
     EXPECT_FALSE(WriteSaveDataFile("..\\cfg.cfg", other, 0xFF));
 }
 
+TEST_F(SaveFiles, AContainerTooLargeToReadBackIsNotWritten) {
+    ASSERT_TRUE(WriteSaveDataFile("cfg.cfg", m_data, 0xFF));
+    const std::string old = qztest::ReadFile(m_dir / "cfg.cfg");
+    SaveData big;
+    const std::vector<unsigned char> payload(SaveData::kMaxFileSize - 28 - 12 - 3, 7);
+    WritePayload(big, {"Big", 0}, payload);
+    EXPECT_EQ(big.GetFileSize(), SaveData::kMaxFileSize);
+    WritePayload(big, {"B", 1}, {});
+    EXPECT_EQ(big.GetFileSize(), SaveData::kMaxFileSize + 13);
+    EXPECT_FALSE(WriteSaveDataFile("cfg.cfg", big, 0xFF));
+    EXPECT_EQ(qztest::ReadFile(m_dir / "cfg.cfg"), old);
+    EXPECT_EQ(Log(), "Failed to write the save data file [cfg.cfg]: larger than a read accepts\n");
+}
+
 TEST_F(SaveFiles, ReadErrorsNameTheFile) {
-    SaveData data;
-    try {
-        ReadSaveDataFile("save\\none.sav", data, 0xFF);
-        ADD_FAILURE();
-    } catch (const read_error& e) {
-        EXPECT_STREQ(e.what(), "save\\none.sav: cannot be opened");
-    }
+    EXPECT_EQ(FileError("save\\none.sav"), "save\\none.sav: cannot be opened");
     qztest::WriteFile(m_dir / "save/short.sav", "\xA0\xAC\xBE");
-    try {
-        ReadSaveDataFile("save\\short.sav", data, 0xFF);
-        ADD_FAILURE();
-    } catch (const read_error& e) {
-        EXPECT_STREQ(e.what(), "save\\short.sav: shorter than the 20-byte header (3 bytes)");
-    }
+    EXPECT_EQ(FileError("save\\short.sav"),
+              "save\\short.sav: shorter than the 20-byte header (3 bytes)");
 }
 
 TEST_F(SaveFiles, FilesOver64MiBAreRefusedUnread) {
@@ -381,13 +395,7 @@ TEST_F(SaveFiles, FilesOver64MiBAreRefusedUnread) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(SaveData::kMaxFileSize) + 1), 0); // sparse
     close(fd);
-    SaveData data;
-    try {
-        ReadSaveDataFile("save\\big.sav", data, 0xFF);
-        ADD_FAILURE();
-    } catch (const read_error& e) {
-        EXPECT_STREQ(e.what(), "save\\big.sav: larger than 67108864 bytes");
-    }
+    EXPECT_EQ(FileError("save\\big.sav"), "save\\big.sav: larger than 67108864 bytes");
 }
 
 } // namespace
