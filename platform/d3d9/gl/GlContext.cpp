@@ -3,8 +3,33 @@
 #include "platform/win32/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace qzd3d9::gl {
+
+namespace {
+
+// The GL driver is loaded with the first context and unloaded when the last one goes; an
+// unloaded driver leaves allocations LeakSanitizer cannot even name. Keeping every library
+// loaded at that point avoids both the reload cost and the noise.
+void PinLoadedLibraries() {
+    static bool pinned = false;
+    if (pinned) {
+        return;
+    }
+    pinned = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
 
 void* CreateContext(SDL_Window* window, bool leastDemanding) {
     if (window == nullptr) {
@@ -25,6 +50,7 @@ void* CreateContext(SDL_Window* window, bool leastDemanding) {
         SDL_GL_DeleteContext(context);
         return nullptr;
     }
+    PinLoadedLibraries();
     return context;
 }
 
@@ -70,8 +96,8 @@ const ProbeResult& Probe() {
     if (!qzplatform::EnsureVideo()) {
         return result;
     }
-    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    SDL_Window* window =
+        SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (window == nullptr) {
         return result;
     }

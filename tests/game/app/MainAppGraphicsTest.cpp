@@ -15,6 +15,7 @@
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
 #include "platform/win32/MessageBox.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -86,6 +87,9 @@ protected:
     std::string Log() const { return qztest::ReadFile(m_folder / "log.txt"); }
 
     qzd3d9::fake::Script* script = nullptr;
+    // Frames never run late, so every one is drawn.
+    qztest::FakeClock m_clock;
+    qztest::ScopedClock m_scopedClock{&m_clock};
     qztest::ScopedRuntimeDir m_runtime;
     qztest::TempDir m_folder;
     qztest::ScopedWorkingDir m_cwd{m_folder.Path()};
