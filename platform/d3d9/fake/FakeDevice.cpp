@@ -181,13 +181,7 @@ FakeDevice::FakeDevice(const D3DPRESENT_PARAMETERS& params) : m_params(params) {
 FakeDevice::~FakeDevice() {
     m_renderTarget.Reset();
     m_depthStencil.Reset();
-    for (auto& texture : m_textures) {
-        texture.Reset();
-    }
-    m_stream.Reset();
-    m_indices.Reset();
-    m_vertexShader.Reset();
-    m_pixelShader.Reset();
+    UnbindResources();
     if (m_backBuffer != nullptr) {
         m_backBuffer->Release();
     }
@@ -241,13 +235,7 @@ void FakeDevice::Restore(const D3DPRESENT_PARAMETERS& params) {
                         params.BackBufferHeight);
     m_renderTarget.Set(m_backBuffer);
     m_depthStencil.Set(m_autoDepth);
-    for (auto& texture : m_textures) {
-        texture.Reset();
-    }
-    m_stream.Reset();
-    m_indices.Reset();
-    m_vertexShader.Reset();
-    m_pixelShader.Reset();
+    UnbindResources();
 }
 
 HRESULT FakeDevice::TestCooperativeLevel() {
@@ -451,15 +439,6 @@ HRESULT FakeDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m
     return D3D_OK;
 }
 
-HRESULT FakeDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    D3DMATRIX* slot = m_state.Transform(state);
-    if (slot == nullptr || matrix == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *matrix = *slot;
-    return D3D_OK;
-}
-
 HRESULT FakeDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     if (viewport == nullptr) {
         return D3DERR_INVALIDCALL;
@@ -468,54 +447,9 @@ HRESULT FakeDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     return D3D_OK;
 }
 
-HRESULT FakeDevice::GetViewport(D3DVIEWPORT9* viewport) {
-    if (viewport == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *viewport = m_state.viewport;
-    return D3D_OK;
-}
-
-HRESULT FakeDevice::SetMaterial(const D3DMATERIAL9* material) {
-    if (material == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    RecordState("SetMaterial");
-    m_state.material = *material;
-    return D3D_OK;
-}
-
-HRESULT FakeDevice::GetMaterial(D3DMATERIAL9* material) {
-    if (material == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *material = m_state.material;
-    return D3D_OK;
-}
-
-HRESULT FakeDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (light == nullptr || index >= m_state.lights.size()) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_state.lights[index] = *light;
-    return D3D_OK;
-}
-
-HRESULT FakeDevice::LightEnable(DWORD index, BOOL enable) {
-    if (index >= m_state.lights.size()) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_state.lightEnabled[index] = enable;
-    return D3D_OK;
-}
-
 HRESULT FakeDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     RecordState("SetRenderState(%u,%u)", state, value);
     return m_state.SetRenderState(state, value);
-}
-
-HRESULT FakeDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    return m_state.GetRenderState(state, value);
 }
 
 HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
@@ -527,30 +461,14 @@ HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     return D3D_OK;
 }
 
-HRESULT FakeDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-    if (stage >= kD3DSamplerCount || texture == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *texture = m_textures[stage].Share();
-    return D3D_OK;
-}
-
 HRESULT FakeDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     RecordState("SetTextureStageState(%u,%u,%u)", stage, type, value);
     return m_state.SetStageState(stage, type, value);
 }
 
-HRESULT FakeDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    return m_state.GetStageState(stage, type, value);
-}
-
 HRESULT FakeDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     RecordState("SetSamplerState(%u,%u,%u)", sampler, type, value);
     return m_state.SetSamplerState(sampler, type, value);
-}
-
-HRESULT FakeDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-    return m_state.GetSamplerState(sampler, type, value);
 }
 
 HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -612,14 +530,6 @@ HRESULT FakeDevice::SetFVF(DWORD fvf) {
     return D3D_OK;
 }
 
-HRESULT FakeDevice::GetFVF(DWORD* fvf) {
-    if (fvf == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *fvf = m_state.fvf;
-    return D3D_OK;
-}
-
 HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                     UINT stride) {
     if (stream != 0) {
@@ -666,21 +576,9 @@ HRESULT FakeDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
     return D3D_OK;
 }
 
-HRESULT FakeDevice::GetVertexShader(IDirect3DVertexShader9** shader) {
-    if (shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = m_vertexShader.Share();
-    return D3D_OK;
-}
-
 HRESULT FakeDevice::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
     RecordState("SetVertexShaderConstantF(%u,%u)", start, count);
     return m_state.SetVertexConstants(start, data, count);
-}
-
-HRESULT FakeDevice::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
-    return m_state.GetVertexConstants(start, data, count);
 }
 
 HRESULT FakeDevice::CreatePixelShader(const DWORD* function, UINT byteLength,
@@ -699,21 +597,9 @@ HRESULT FakeDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
     return D3D_OK;
 }
 
-HRESULT FakeDevice::GetPixelShader(IDirect3DPixelShader9** shader) {
-    if (shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = m_pixelShader.Share();
-    return D3D_OK;
-}
-
 HRESULT FakeDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
     RecordState("SetPixelShaderConstantF(%u,%u)", start, count);
     return m_state.SetPixelConstants(start, data, count);
-}
-
-HRESULT FakeDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
-    return m_state.GetPixelConstants(start, data, count);
 }
 
 } // namespace qzd3d9::fake

@@ -5,6 +5,7 @@
 #include "platform/d3d9/ComObject.h"
 #include "platform/d3d9/DeviceState.h"
 #include "platform/d3d9/PixelBuffer.h"
+#include "platform/d3d9/StateDevice.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
 
 #include <array>
@@ -94,7 +95,7 @@ public:
     ~FakePixelShader() override;
 };
 
-class FakeDevice final : public ComObject<IDirect3DDevice9> {
+class FakeDevice final : public StateDevice {
 public:
     explicit FakeDevice(const D3DPRESENT_PARAMETERS& params);
     ~FakeDevice() override;
@@ -128,21 +129,11 @@ public:
     HRESULT Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z,
                   DWORD stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
-    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
-    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
-    HRESULT GetMaterial(D3DMATERIAL9* material) override;
-    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
-    HRESULT LightEnable(DWORD index, BOOL enable) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
-    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
-    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                  UINT numVertices, UINT startIndex, UINT primitiveCount) override;
@@ -151,22 +142,17 @@ public:
                                    D3DFORMAT indexFormat, const void* vertexData,
                                    UINT vertexStride) override;
     HRESULT SetFVF(DWORD fvf) override;
-    HRESULT GetFVF(DWORD* fvf) override;
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                             UINT stride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
     HRESULT CreateVertexShader(const DWORD* function, UINT byteLength,
                                IDirect3DVertexShader9** shader) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
-    HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
     HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
-    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
     HRESULT CreatePixelShader(const DWORD* function, UINT byteLength,
                               IDirect3DPixelShader9** shader) override;
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
-    HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
-    HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override;
 
     const D3DPRESENT_PARAMETERS& Params() const { return m_params; }
 
@@ -176,18 +162,10 @@ private:
     void Restore(const D3DPRESENT_PARAMETERS& params);
 
     D3DPRESENT_PARAMETERS m_params;
-    DeviceState m_state;
     FakeSurface* m_backBuffer = nullptr;
     FakeSurface* m_autoDepth = nullptr;
     ComRef<IDirect3DSurface9> m_renderTarget;
     ComRef<IDirect3DSurface9> m_depthStencil;
-    std::array<ComRef<IDirect3DBaseTexture9>, kD3DSamplerCount> m_textures;
-    ComRef<IDirect3DVertexBuffer9> m_stream;
-    UINT m_streamOffset = 0;
-    UINT m_streamStride = 0;
-    ComRef<IDirect3DIndexBuffer9> m_indices;
-    ComRef<IDirect3DVertexShader9> m_vertexShader;
-    ComRef<IDirect3DPixelShader9> m_pixelShader;
     bool m_inScene = false;
 };
 

@@ -82,13 +82,7 @@ GlDevice::~GlDevice() {
     bool glAlive = qzplatform::SdlWindowOf(m_window) == m_sdlWindow && MakeCurrent();
     m_renderTarget.Reset();
     m_depthStencil.Reset();
-    for (auto& texture : m_textures) {
-        texture.Reset();
-    }
-    m_stream.Reset();
-    m_indices.Reset();
-    m_vertexShader.Reset();
-    m_pixelShader.Reset();
+    UnbindResources();
     if (m_backBuffer != nullptr) {
         m_backBuffer->Release();
         m_backBuffer = nullptr;
@@ -166,7 +160,8 @@ bool GlDevice::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& requested) {
     if (params.BackBufferFormat == D3DFMT_UNKNOWN && params.Windowed) {
         params.BackBufferFormat = D3DFMT_X8R8G8B8;
     }
-    if (!IsBackBufferFormat(params.BackBufferFormat) && params.BackBufferFormat != D3DFMT_A8R8G8B8) {
+    if (!IsBackBufferFormat(params.BackBufferFormat) &&
+        params.BackBufferFormat != D3DFMT_A8R8G8B8) {
         Log("back-buffer format %u is not available", params.BackBufferFormat);
         return false;
     }
@@ -191,9 +186,9 @@ bool GlDevice::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& requested) {
         m_autoDepth = nullptr;
     }
     if (params.EnableAutoDepthStencil) {
-        m_autoDepth = GlSurface::Create(this, GlSurface::Kind::Depth, params.BackBufferWidth,
-                                        params.BackBufferHeight, params.AutoDepthStencilFormat,
-                                        true);
+        m_autoDepth =
+            GlSurface::Create(this, GlSurface::Kind::Depth, params.BackBufferWidth,
+                              params.BackBufferHeight, params.AutoDepthStencilFormat, true);
         if (m_autoDepth == nullptr) {
             return false;
         }
@@ -223,14 +218,7 @@ void GlDevice::RestoreDefaults() {
                         m_params.BackBufferHeight);
     m_renderTarget.Set(m_backBuffer);
     m_depthStencil.Set(m_autoDepth);
-    for (auto& texture : m_textures) {
-        texture.Reset();
-    }
-    m_stream.Reset();
-    m_streamOffset = m_streamStride = 0;
-    m_indices.Reset();
-    m_vertexShader.Reset();
-    m_pixelShader.Reset();
+    UnbindResources();
     m_framebufferDirty = m_renderStatesDirty = m_stagesDirty = true;
     m_samplerDirty.fill(true);
     ++m_transformSerial;
@@ -321,9 +309,8 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     // The window's row 0 is its bottom: flip on the way out.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), x0, dh - y0,
-                      x0 + outW, dh - y0 - outH, GL_COLOR_BUFFER_BIT,
-                      scale == 1.0f ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), x0, dh - y0, x0 + outW,
+                      dh - y0 - outH, GL_COLOR_BUFFER_BIT, scale == 1.0f ? GL_NEAREST : GL_LINEAR);
     DumpFrame();
     SDL_GL_SwapWindow(m_sdlWindow);
     m_framebufferDirty = true;
@@ -430,8 +417,7 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
     if (surface == nullptr || !IsDepthFormat(format) || !MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    GlSurface* made =
-        GlSurface::Create(this, GlSurface::Kind::Depth, width, height, format, false);
+    GlSurface* made = GlSurface::Create(this, GlSurface::Kind::Depth, width, height, format, false);
     if (made == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -440,8 +426,7 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
 }
 
 HRESULT GlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
-                                              D3DPOOL pool, IDirect3DSurface9** surface,
-                                              HANDLE*) {
+                                              D3DPOOL pool, IDirect3DSurface9** surface, HANDLE*) {
     if (surface == nullptr || pool != D3DPOOL_SYSTEMMEM || !IsColorFormat(format)) {
         return D3DERR_INVALIDCALL;
     }
@@ -561,8 +546,8 @@ HRESULT GlDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR co
     glStencilMask(0xFF);
     glEnable(GL_SCISSOR_TEST);
     const D3DVIEWPORT9& vp = m_state.viewport;
-    RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y),
-               static_cast<LONG>(vp.X + vp.Width), static_cast<LONG>(vp.Y + vp.Height)};
+    RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+               static_cast<LONG>(vp.Y + vp.Height)};
     DWORD n = count == 0 ? 1 : count;
     for (DWORD i = 0; i < n; ++i) {
         RECT r = whole;
@@ -594,15 +579,6 @@ HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* mat
     return D3D_OK;
 }
 
-HRESULT GlDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    D3DMATRIX* slot = m_state.Transform(state);
-    if (slot == nullptr || matrix == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *matrix = *slot;
-    return D3D_OK;
-}
-
 HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     if (viewport == nullptr || viewport->Width == 0 || viewport->Height == 0) {
         return D3DERR_INVALIDCALL;
@@ -616,53 +592,9 @@ HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     return D3D_OK;
 }
 
-HRESULT GlDevice::GetViewport(D3DVIEWPORT9* viewport) {
-    if (viewport == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *viewport = m_state.viewport;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
-    if (material == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_state.material = *material;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::GetMaterial(D3DMATERIAL9* material) {
-    if (material == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *material = m_state.material;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (light == nullptr || index >= m_state.lights.size()) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_state.lights[index] = *light;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::LightEnable(DWORD index, BOOL enable) {
-    if (index >= m_state.lights.size()) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_state.lightEnabled[index] = enable;
-    return D3D_OK;
-}
-
 HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     m_renderStatesDirty = true;
     return m_state.SetRenderState(state, value);
-}
-
-HRESULT GlDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    return m_state.GetRenderState(state, value);
 }
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
@@ -676,22 +608,9 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     return D3D_OK;
 }
 
-HRESULT GlDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-    if (stage >= kD3DSamplerCount || texture == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *texture = m_textures[stage].Share();
-    return D3D_OK;
-}
-
 HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     m_stagesDirty = true;
     return m_state.SetStageState(stage, type, value);
-}
-
-HRESULT GlDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                       DWORD* value) {
-    return m_state.GetStageState(stage, type, value);
 }
 
 HRESULT GlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
@@ -702,20 +621,8 @@ HRESULT GlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD
     return hr;
 }
 
-HRESULT GlDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-    return m_state.GetSamplerState(sampler, type, value);
-}
-
 HRESULT GlDevice::SetFVF(DWORD fvf) {
     m_state.fvf = fvf;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::GetFVF(DWORD* fvf) {
-    if (fvf == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *fvf = m_state.fvf;
     return D3D_OK;
 }
 
@@ -757,8 +664,7 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, UINT byteLength, b
     if (!device->MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    GLuint shader =
-        CompileShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, translated.glsl);
+    GLuint shader = CompileShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, translated.glsl);
     if (shader == 0) {
         return D3DERR_INVALIDCALL;
     }
@@ -796,27 +702,11 @@ HRESULT GlDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
     return D3D_OK;
 }
 
-HRESULT GlDevice::GetVertexShader(IDirect3DVertexShader9** shader) {
-    if (shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = m_vertexShader.Share();
-    return D3D_OK;
-}
-
 HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
     if (shader != nullptr && Ours<GlPixelShader>(shader) == nullptr) {
         return D3DERR_INVALIDCALL;
     }
     m_pixelShader.Set(shader);
-    return D3D_OK;
-}
-
-HRESULT GlDevice::GetPixelShader(IDirect3DPixelShader9** shader) {
-    if (shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = m_pixelShader.Share();
     return D3D_OK;
 }
 
@@ -829,10 +719,6 @@ HRESULT GlDevice::SetVertexShaderConstantF(UINT start, const float* data, UINT c
     return hr;
 }
 
-HRESULT GlDevice::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
-    return m_state.GetVertexConstants(start, data, count);
-}
-
 HRESULT GlDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
     HRESULT hr = m_state.SetPixelConstants(start, data, count);
     if (SUCCEEDED(hr) && count > 0) {
@@ -840,10 +726,6 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT co
         std::fill(m_psStamps.begin() + start, m_psStamps.begin() + start + count, m_psSerial);
     }
     return hr;
-}
-
-HRESULT GlDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
-    return m_state.GetPixelConstants(start, data, count);
 }
 
 } // namespace qzd3d9::gl

@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/ComObject.h"
 #include "platform/d3d9/DeviceState.h"
+#include "platform/d3d9/StateDevice.h"
 #include "platform/d3d9/gl/GlPrograms.h"
 #include "platform/d3d9/gl/GlResources.h"
 
@@ -19,7 +20,7 @@ struct SDL_Window;
 
 namespace qzd3d9::gl {
 
-class GlDevice final : public ComObject<IDirect3DDevice9> {
+class GlDevice final : public StateDevice {
 public:
     // Null with the Direct3D result in *result when the context or the back buffer cannot be
     // made.
@@ -42,9 +43,8 @@ public:
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer9** buffer, HANDLE* shared) override;
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                      D3DMULTISAMPLE_TYPE multiSample, DWORD quality,
-                                      BOOL discard, IDirect3DSurface9** surface,
-                                      HANDLE* shared) override;
+                                      D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL discard,
+                                      IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
@@ -61,35 +61,21 @@ public:
                   DWORD stencil) override;
 
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
-    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
-    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
-    HRESULT GetMaterial(D3DMATERIAL9* material) override;
-    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
-    HRESULT LightEnable(DWORD index, BOOL enable) override;
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
-    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                 DWORD value) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                 DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
-    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
 
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
-                                 UINT numVertices, UINT startIndex,
-                                 UINT primitiveCount) override;
+                                 UINT numVertices, UINT startIndex, UINT primitiveCount) override;
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                    UINT primitiveCount, const void* indexData,
                                    D3DFORMAT indexFormat, const void* vertexData,
                                    UINT vertexStride) override;
     HRESULT SetFVF(DWORD fvf) override;
-    HRESULT GetFVF(DWORD* fvf) override;
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                             UINT stride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
@@ -97,15 +83,11 @@ public:
     HRESULT CreateVertexShader(const DWORD* function, UINT byteLength,
                                IDirect3DVertexShader9** shader) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
-    HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
     HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
-    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
     HRESULT CreatePixelShader(const DWORD* function, UINT byteLength,
                               IDirect3DPixelShader9** shader) override;
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
-    HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
-    HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override;
 
     // For the resources: the context current, registration, the program cache.
     bool MakeCurrent();
@@ -130,6 +112,8 @@ private:
     bool BindFramebuffer();
     void SyncRenderStates();
     Program* PrepareProgram();
+    // Target, states, program, constants and textures; null when the draw cannot be made.
+    Program* PrepareDraw();
     void UploadConstants(Program* program);
     void BindTextures(const Program* program);
     bool BindVertexInput(const Program* program, const FvfLayout& layout, GLuint buffer,
@@ -141,19 +125,11 @@ private:
     SDL_Window* m_sdlWindow;
     void* m_context;
     D3DPRESENT_PARAMETERS m_params{};
-    DeviceState m_state;
 
     GlSurface* m_backBuffer = nullptr;
     GlSurface* m_autoDepth = nullptr;
     ComRef<GlSurfaceBase> m_renderTarget;
     ComRef<GlSurfaceBase> m_depthStencil;
-    std::array<ComRef<IDirect3DBaseTexture9>, kD3DSamplerCount> m_textures;
-    ComRef<IDirect3DVertexBuffer9> m_stream;
-    UINT m_streamOffset = 0;
-    UINT m_streamStride = 0;
-    ComRef<IDirect3DIndexBuffer9> m_indices;
-    ComRef<IDirect3DVertexShader9> m_vertexShader;
-    ComRef<IDirect3DPixelShader9> m_pixelShader;
 
     std::set<GlResource*> m_resources;
     ProgramCache m_programs;

@@ -168,7 +168,7 @@ bool GlDevice::BindFramebuffer() {
         // GL would clip drawing to the smaller depth buffer; Direct3D 9 leaves this undefined
         // and content relies on it drawing whole.
         depth = d.Width < w || d.Height < h ? ScratchDepth(w, h, d.Format)
-                                             : m_depthStencil.Get()->DepthRenderbuffer();
+                                            : m_depthStencil.Get()->DepthRenderbuffer();
         attachment = d.Format == D3DFMT_D16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
@@ -448,6 +448,19 @@ bool GlDevice::BindVertexInput(const Program* program, const FvfLayout& layout, 
     return true;
 }
 
+Program* GlDevice::PrepareDraw() {
+    if (!BindFramebuffer()) {
+        return nullptr;
+    }
+    SyncRenderStates();
+    Program* program = PrepareProgram();
+    if (program != nullptr) {
+        UploadConstants(program);
+        BindTextures(program);
+    }
+    return program;
+}
+
 HRESULT GlDevice::DrawChecked(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT* indexCount) {
     *indexCount = IndexCountOf(type, primitiveCount);
     if (*indexCount == 0 || !MakeCurrent()) {
@@ -472,24 +485,17 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     if (startVertex > vertices || count > vertices - startVertex) {
         return D3DERR_INVALIDCALL;
     }
-    if (!BindFramebuffer()) {
-        return D3DERR_INVALIDCALL;
-    }
-    SyncRenderStates();
-    Program* program = PrepareProgram();
+    Program* program = PrepareDraw();
     if (program == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    UploadConstants(program);
-    BindTextures(program);
     BindVertexInput(program, layout, vb->Name(), m_streamOffset, stride);
-    glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex),
-                 static_cast<GLsizei>(count));
+    glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     return D3D_OK;
 }
 
-HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT,
-                                       UINT, UINT startIndex, UINT primitiveCount) {
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT, UINT,
+                                       UINT startIndex, UINT primitiveCount) {
     UINT count = 0;
     if (FAILED(DrawChecked(type, primitiveCount, &count)) || !m_stream || !m_indices) {
         return D3DERR_INVALIDCALL;
@@ -512,16 +518,10 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
                         vertices)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!BindFramebuffer()) {
-        return D3DERR_INVALIDCALL;
-    }
-    SyncRenderStates();
-    Program* program = PrepareProgram();
+    Program* program = PrepareDraw();
     if (program == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    UploadConstants(program);
-    BindTextures(program);
     BindVertexInput(program, layout, vb->Name(), m_streamOffset, stride);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Name());
     glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count),
@@ -553,16 +553,10 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIn
     // As in Direct3D 9, a draw from memory leaves no stream or index buffer set.
     m_stream.Reset();
     m_indices.Reset();
-    if (!BindFramebuffer()) {
-        return D3DERR_INVALIDCALL;
-    }
-    SyncRenderStates();
-    Program* program = PrepareProgram();
+    Program* program = PrepareDraw();
     if (program == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    UploadConstants(program);
-    BindTextures(program);
     size_t indexSize = indexFormat == D3DFMT_INDEX16 ? 2 : 4;
     glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices) * vertexStride, vertexData,
