@@ -4,10 +4,15 @@
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/D3DX.h"
 #include "platform/d3d9/gl/GlDirect3D.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/Window.h"
 #include "tests/support/D3D9Support.h"
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -323,6 +328,34 @@ TEST_F(GlDeviceRules, PresentAndCooperativeLevelCanBeScripted) {
     EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+}
+
+TEST_F(GlDeviceRules, FullScreenScalesTheBackBufferAndPublishesTheTransform) {
+    SDL_Window* sdl = qzplatform::SdlWindowOf(t.window.Hwnd());
+    D3DPRESENT_PARAMETERS params = t.params;
+    params.Windowed = FALSE;
+    params.BackBufferWidth = 32;
+    params.BackBufferHeight = 16;
+    ASSERT_EQ(dev->Reset(&params), D3D_OK);
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdl, &w, &h);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // Uniformly scaled to fit, centred with black bars.
+    float scale = std::min(w / 32.0f, h / 16.0f);
+    qzplatform::PresentTransform transform = qzplatform::GetPresentTransform(t.window.Hwnd());
+    EXPECT_FLOAT_EQ(transform.scale, scale);
+    EXPECT_FLOAT_EQ(transform.offsetX, (w - static_cast<int>(32 * scale + 0.5f)) / 2);
+    EXPECT_FLOAT_EQ(transform.offsetY, (h - static_cast<int>(16 * scale + 0.5f)) / 2);
+    float x = 0, y = 0;
+    qzplatform::WindowToBackBuffer(t.window.Hwnd(), transform.offsetX + 10 * scale,
+                                   transform.offsetY + 4 * scale, &x, &y);
+    EXPECT_FLOAT_EQ(x, 10);
+    EXPECT_FLOAT_EQ(y, 4);
+    ASSERT_EQ(dev->Reset(&t.params), D3D_OK);
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_FLOAT_EQ(qzplatform::GetPresentTransform(t.window.Hwnd()).scale, 1.0f);
 }
 
 TEST(GlAdapter, AnswersFromTheMachine) {
