@@ -6,7 +6,12 @@ namespace qzd3d9 {
 
 PixelBuffer::PixelBuffer(UINT width, UINT height, D3DFORMAT format)
     : m_width(width), m_height(height), m_format(format), m_pitch(width * BytesPerPixel(format)),
-      m_bytes(static_cast<size_t>(m_pitch) * height, 0) {}
+      m_bytes(static_cast<size_t>(m_pitch) * height, 0) {
+    // The unused bits of an opaque format read as ones from the start.
+    if (HasUnusedAlphaBits(format)) {
+        FillUnusedAlpha(format, m_bytes.data(), width * height);
+    }
+}
 
 HRESULT PixelBuffer::Lock(D3DLOCKED_RECT* locked, const RECT* rect) {
     if (locked == nullptr || m_locked || m_bytes.empty()) {

@@ -83,8 +83,8 @@ GlTexture::~GlTexture() {
     ReleaseNames();
 }
 
-HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, GlTexture** out) {
+HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, GlTexture** out) {
     GlFormat gl;
     if (width == 0 || height == 0 || width > 8192 || height > 8192 || !ColorFormatOf(format, &gl)) {
         return D3DERR_INVALIDCALL;
@@ -99,8 +99,14 @@ HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage
         width = RoundUpToPow2(width);
         height = RoundUpToPow2(height);
     }
-    D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage & D3DUSAGE_RENDERTARGET, pool,
-                         D3DMULTISAMPLE_NONE, 0, width, height};
+    D3DSURFACE_DESC desc{format,
+                         D3DRTYPE_SURFACE,
+                         usage & D3DUSAGE_RENDERTARGET,
+                         pool,
+                         D3DMULTISAMPLE_NONE,
+                         0,
+                         width,
+                         height};
     auto* texture = new GlTexture(device, desc);
     if (pool == D3DPOOL_MANAGED) {
         texture->m_pixels = PixelBuffer(width, height, format);
@@ -115,16 +121,17 @@ HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    // A new texture is transparent black, as the managed copy is.
+    // A new texture starts as the managed copy does: zero, the unused bits of an opaque
+    // format set.
+    std::vector<std::uint8_t> zeros;
+    const void* initial = texture->m_pixels.Data();
+    if (pool != D3DPOOL_MANAGED) {
+        zeros.resize(static_cast<size_t>(width) * height * BytesPerPixel(format));
+        initial = zeros.data();
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat),
                  static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, gl.format, gl.type,
-                 pool == D3DPOOL_MANAGED ? texture->m_pixels.Data() : nullptr);
-    if (pool != D3DPOOL_MANAGED) {
-        std::vector<std::uint8_t> zeros(static_cast<size_t>(width) * height *
-                                        BytesPerPixel(format));
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width),
-                        static_cast<GLsizei>(height), gl.format, gl.type, zeros.data());
-    }
+                 initial);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR) {
         texture->Release();
@@ -206,8 +213,8 @@ GlSurface::~GlSurface() {
     ReleaseNames();
 }
 
-GlSurface* GlSurface::Create(GlDevice* device, Kind kind, UINT width, UINT height,
-                             D3DFORMAT format, bool deviceOwned) {
+GlSurface* GlSurface::Create(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
+                             bool deviceOwned) {
     auto* surface = new GlSurface(device, kind, deviceOwned);
     if (!surface->Recreate(width, height, format)) {
         surface->Release();
@@ -233,8 +240,8 @@ bool GlSurface::Recreate(UINT width, UINT height, D3DFORMAT format) {
         pool = D3DPOOL_SYSTEMMEM;
         break;
     }
-    m_desc = D3DSURFACE_DESC{format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0,
-                             width, height};
+    m_desc = D3DSURFACE_DESC{format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width,
+                             height};
     return MakeStorage();
 }
 
@@ -378,8 +385,7 @@ void GlBuffer::DeleteNames() {
 
 std::string GlVertexBuffer::Describe() const {
     char text[96];
-    std::snprintf(text, sizeof text, "vertex buffer of %zu bytes, FVF 0x%X", Bytes().size(),
-                  m_fvf);
+    std::snprintf(text, sizeof text, "vertex buffer of %zu bytes, FVF 0x%X", Bytes().size(), m_fvf);
     return text;
 }
 

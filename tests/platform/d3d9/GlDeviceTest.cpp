@@ -145,6 +145,13 @@ TEST_F(GlDeviceRules, MismatchedRenderTargetDataIsRefused) {
 TEST_F(GlDeviceRules, ReadbackOfAnOpaqueFormatGivesFullAlpha) {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00123456, 1.0f, 0);
     EXPECT_EQ(qztest::ReadBackBuffer(dev).At(10, 10), 0xFF123456u);
+    IDirect3DTexture9* texture = nullptr;
+    dev->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(locked.pBits)[3], 0xFF);
+    texture->UnlockRect(0);
+    texture->Release();
 }
 
 TEST_F(GlDeviceRules, StrictResetRefusesWhileADefaultPoolObjectLives) {
