@@ -289,8 +289,8 @@ UINT IndexCountOf(D3DPRIMITIVETYPE type, UINT primitiveCount) {
     }
 }
 
-bool IndicesInRange(const void* indices, D3DFORMAT format, UINT first, UINT count,
-                    INT baseVertex, UINT vertexCount) {
+bool IndicesInRange(const void* indices, D3DFORMAT format, UINT first, UINT count, INT baseVertex,
+                    UINT vertexCount) {
     const auto* bytes = static_cast<const std::uint8_t*>(indices);
     for (UINT i = 0; i < count; ++i) {
         std::int64_t value;

@@ -78,7 +78,7 @@ UINT IndexCountOf(D3DPRIMITIVETYPE type, UINT primitiveCount);
 
 // The vertex range a draw reads must lie inside the vertices that exist; index values are
 // checked one by one against that count.
-bool IndicesInRange(const void* indices, D3DFORMAT format, UINT first, UINT count,
-                    INT baseVertex, UINT vertexCount);
+bool IndicesInRange(const void* indices, D3DFORMAT format, UINT first, UINT count, INT baseVertex,
+                    UINT vertexCount);
 
 } // namespace qzd3d9

@@ -32,10 +32,9 @@ struct ParseDeleter {
 using ParseResult = std::unique_ptr<const MOJOSHADER_parseData, ParseDeleter>;
 
 ParseResult Parse(const void* tokens, size_t bytes) {
-    return ParseResult(MOJOSHADER_parse(MOJOSHADER_PROFILE_GLSL, nullptr,
-                                        static_cast<const unsigned char*>(tokens),
-                                        static_cast<unsigned int>(bytes), nullptr, 0, nullptr, 0,
-                                        nullptr, nullptr, nullptr));
+    return ParseResult(MOJOSHADER_parse(
+        MOJOSHADER_PROFILE_GLSL, nullptr, static_cast<const unsigned char*>(tokens),
+        static_cast<unsigned int>(bytes), nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr));
 }
 
 std::string FirstError(const MOJOSHADER_parseData* data) {
@@ -136,10 +135,9 @@ const std::vector<DWORD>& SyntheticConstantTable(DWORD version) {
     symbol.info.rows = 1;
     symbol.info.columns = 4;
     symbol.info.elements = kVertexConstantRegisters;
-    ParseResult assembled(MOJOSHADER_assemble("ctab", source,
-                                              static_cast<unsigned int>(std::strlen(source)),
-                                              nullptr, 0, &symbol, 1, nullptr, 0, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr));
+    ParseResult assembled(MOJOSHADER_assemble(
+        "ctab", source, static_cast<unsigned int>(std::strlen(source)), nullptr, 0, &symbol, 1,
+        nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!assembled || assembled->error_count > 0 || assembled->output_len < 12) {
         return table;
     }

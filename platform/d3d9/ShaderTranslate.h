@@ -24,9 +24,9 @@ std::vector<DWORD> SpliceConstantTable(const DWORD* tokens, size_t count);
 
 struct TranslatedShader {
     struct Uniform {
-        int reg;      // first constant register
-        int count;    // registers
-        int slot;     // first element of the GLSL uniform array
+        int reg;       // first constant register
+        int count;     // registers
+        int slot;      // first element of the GLSL uniform array
         bool constant; // loaded once from the shader's own DEF values
     };
     struct Attribute {

@@ -24,8 +24,8 @@ TestWindow::TestWindow(int width, int height) {
     wc.lpfnWndProc = &TestWindowProc;
     wc.lpszClassName = "QZ D3D Test";
     RegisterClassExA(&wc);
-    m_hwnd = CreateWindowExA(0, "QZ D3D Test", "d3d test", 0, 0, 0, width, height, nullptr,
-                             nullptr, nullptr, nullptr);
+    m_hwnd = CreateWindowExA(0, "QZ D3D Test", "d3d test", 0, 0, 0, width, height, nullptr, nullptr,
+                             nullptr, nullptr);
 }
 
 TestWindow::~TestWindow() {
@@ -81,8 +81,8 @@ Pixels ReadTarget(IDirect3DDevice9* device, IDirect3DSurface9* target) {
                     } else {
                         std::uint32_t a = p >> 15, r = (p >> 10) & 31, g = (p >> 5) & 31,
                                       b = p & 31;
-                        v = (a ? 0xFF000000u : 0) | ((r * 255 / 31) << 16) |
-                            ((g * 255 / 31) << 8) | (b * 255 / 31);
+                        v = (a ? 0xFF000000u : 0) | ((r * 255 / 31) << 16) | ((g * 255 / 31) << 8) |
+                            (b * 255 / 31);
                     }
                 }
                 result.argb[static_cast<size_t>(y) * desc.Width + x] = v;

@@ -101,11 +101,11 @@ std::string FixedFragmentSource(const DeviceState& state, int stages) {
         s += "    tex = texture2D(qz_s" + n + ", gl_TexCoord[" + coord + "].xy);\n";
         std::string color = OpExpression(st[D3DTSS_COLOROP], ArgExpression(st[D3DTSS_COLORARG1], i),
                                          ArgExpression(st[D3DTSS_COLORARG2], i));
-        std::string alpha = st[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
-                                ? std::string(i == 0 ? "diffuse" : "current")
-                                : OpExpression(st[D3DTSS_ALPHAOP],
-                                               ArgExpression(st[D3DTSS_ALPHAARG1], i),
-                                               ArgExpression(st[D3DTSS_ALPHAARG2], i));
+        std::string alpha =
+            st[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
+                ? std::string(i == 0 ? "diffuse" : "current")
+                : OpExpression(st[D3DTSS_ALPHAOP], ArgExpression(st[D3DTSS_ALPHAARG1], i),
+                               ArgExpression(st[D3DTSS_ALPHAARG2], i));
         s += "    current = clamp(vec4((" + color + ").rgb, (" + alpha + ").a), 0.0, 1.0);\n";
     }
     s += "    gl_FragColor = current;\n}\n";
@@ -130,8 +130,8 @@ void BindUniforms(GLuint program, const TranslatedShader& shader,
                   std::vector<UniformBinding>* out) {
     for (const auto& u : shader.uniforms) {
         std::string name = shader.uniformArray + "[" + std::to_string(u.slot) + "]";
-        UniformBinding binding{glGetUniformLocation(program, name.c_str()), u.reg, u.count,
-                               u.constant, {}};
+        UniformBinding binding{
+            glGetUniformLocation(program, name.c_str()), u.reg, u.count, u.constant, {}};
         for (const auto& def : shader.defs) {
             if (def.first >= u.reg && def.first < u.reg + u.count) {
                 binding.overrides.push_back(def);
@@ -168,8 +168,7 @@ GLuint CompileShader(GLenum type, const std::string& source) {
     }
     char log[1024] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    Log("a %s program does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
-        log);
+    Log("a %s program does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
     glDeleteShader(shader);
     return 0;
 }
@@ -233,8 +232,7 @@ GLuint ProgramCache::FixedFragmentShader(const StageKey& stages) {
     return shader;
 }
 
-Program* ProgramCache::Get(const GlShader* vertex, const GlShader* pixel,
-                           const StageKey& stages) {
+Program* ProgramCache::Get(const GlShader* vertex, const GlShader* pixel, const StageKey& stages) {
     Key key{vertex ? vertex->Id() : kFixedId, pixel ? pixel->Id() : kFixedId,
             pixel ? std::string() : stages.key};
     auto found = m_programs.find(key);

@@ -63,8 +63,8 @@ protected:
 
 class GlTexture final : public ComObject<IDirect3DTexture9>, public GlResource {
 public:
-    static HRESULT Create(GlDevice* device, UINT width, UINT height, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, GlTexture** out);
+    static HRESULT Create(GlDevice* device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, GlTexture** out);
 
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return 1; }
@@ -115,8 +115,8 @@ public:
     enum class Kind { BackBuffer, Depth, SystemMemory };
 
     // Null when GL refuses the storage.
-    static GlSurface* Create(GlDevice* device, Kind kind, UINT width, UINT height,
-                             D3DFORMAT format, bool deviceOwned);
+    static GlSurface* Create(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
+                             bool deviceOwned);
     // New storage at another size or format (the device's own back buffer and depth on Reset).
     bool Recreate(UINT width, UINT height, D3DFORMAT format);
 

@@ -114,8 +114,8 @@ protected:
                 std::uint32_t want = inside ? Texel(x - 20, y - 12) : 0xFF000000u;
                 if (!Near(p.At(x, y), want, 1)) {
                     if (++wrong < 5) {
-                        ADD_FAILURE() << "(" << x << "," << y << ") " << Hex(p.At(x, y))
-                                      << " want " << Hex(want);
+                        ADD_FAILURE() << "(" << x << "," << y << ") " << Hex(p.At(x, y)) << " want "
+                                      << Hex(want);
                     }
                 }
             }
@@ -231,8 +231,8 @@ TEST_F(GlDraw, TwoTexturePixelShaderMultipliesItsSamplers) {
 
 TEST_F(GlDraw, OpaqueRenderTargetBlendedOntoTheBackBufferStaysOpaque) {
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                 D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                 &target, nullptr),
               D3D_OK);
     IDirect3DSurface9* level = nullptr;
     ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
@@ -417,8 +417,8 @@ TEST_F(GlDraw, BatchShaderWithSplicedConstantTableDrawsTheQuadsItIsAsked) {
     ASSERT_EQ(dev->CreateVertexBuffer(UINT(vertices.size() * sizeof(V)), 0, D3DFVF_XYZ,
                                       D3DPOOL_MANAGED, &vb, nullptr),
               D3D_OK);
-    ASSERT_EQ(dev->CreateIndexBuffer(UINT(indices.size() * 2), 0, D3DFMT_INDEX16,
-                                     D3DPOOL_MANAGED, &ib, nullptr),
+    ASSERT_EQ(dev->CreateIndexBuffer(UINT(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                     &ib, nullptr),
               D3D_OK);
     void* data = nullptr;
     vb->Lock(0, 0, &data, 0);
