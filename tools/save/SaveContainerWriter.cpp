@@ -51,26 +51,26 @@ std::string DumpContainer(const SaveDataLoader3::SaveData& data) {
     return out;
 }
 
-bool ParseRecordSpec(const std::string& spec, SaveRecord& record, std::string& error) {
-    const std::string::size_type equals = spec.find('=');
+bool ParseRecordArgument(const std::string& argument, SaveRecord& record, std::string& error) {
+    const std::string::size_type equals = argument.find('=');
     const std::string::size_type colon =
-        equals == std::string::npos ? std::string::npos : spec.rfind(':', equals);
+        equals == std::string::npos ? std::string::npos : argument.rfind(':', equals);
     if (colon == std::string::npos || colon == 0) {
-        error = "\"" + spec + "\" is not NAME:ID=FILE";
+        error = "\"" + argument + "\" is not NAME:ID=FILE";
         return false;
     }
-    const std::string name = spec.substr(0, colon);
-    const std::string id = spec.substr(colon + 1, equals - colon - 1);
-    const std::string file = spec.substr(equals + 1);
+    const std::string name = argument.substr(0, colon);
+    const std::string id = argument.substr(colon + 1, equals - colon - 1);
+    const std::string file = argument.substr(equals + 1);
     char* end = nullptr;
     errno = 0;
     long long value = std::strtoll(id.c_str(), &end, 10);
     if (id.empty() || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX) {
-        error = "\"" + spec + "\": the id must be a 32-bit integer";
+        error = "\"" + argument + "\": the id must be a 32-bit integer";
         return false;
     }
     if (!ToCp932Exact(name, record.name)) {
-        error = "\"" + spec + "\": the name has no code page 932 form";
+        error = "\"" + argument + "\": the name has no code page 932 form";
         return false;
     }
     record.id = static_cast<std::int32_t>(value);

@@ -25,7 +25,7 @@ bool WriteContainer(const std::vector<SaveRecord>& records, const std::string& h
 // One line per record in file order: "name id payload-size", the name in UTF-8.
 std::string DumpContainer(const SaveDataLoader3::SaveData& data);
 // NAME:ID=FILE (NAME in UTF-8, the last ':' before the first '=' ends it), FILE read whole.
-bool ParseRecordSpec(const std::string& spec, SaveRecord& record, std::string& error);
+bool ParseRecordArgument(const std::string& argument, SaveRecord& record, std::string& error);
 
 // A record as it will be laid out, field by field.
 struct RawSaveRecord {

@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
             return Usage("pack needs -o OUT");
         }
         std::vector<qztools::SaveRecord> records;
-        for (const std::string& spec : operands) {
+        for (const std::string& argument : operands) {
             qztools::SaveRecord record;
-            if (!qztools::ParseRecordSpec(spec, record, error)) {
+            if (!qztools::ParseRecordArgument(argument, record, error)) {
                 return Fail(error);
             }
             records.push_back(std::move(record));

@@ -24,25 +24,26 @@ TEST(RawContainer, LaysOutRecordsExactlyAsGiven) {
     EXPECT_EQ(qztools::ScrambleBytes({0x00, 0xFF, 0x5A}, 0xA5), (Bytes{0xA5, 0x5A, 0xFF}));
 }
 
-TEST(ContainerWriter, RecordSpecs) {
+TEST(ContainerWriter, RecordArguments) {
     qztest::TempDir dir;
     qztest::WriteFile(dir / "payload", std::string("\x01\x00\x02", 3));
     qztools::SaveRecord record;
     std::string error;
-    ASSERT_TRUE(qztools::ParseRecordSpec("Config:0=" + dir / "payload", record, error)) << error;
+    ASSERT_TRUE(qztools::ParseRecordArgument("Config:0=" + dir / "payload", record, error))
+        << error;
     EXPECT_EQ(record.name, "Config");
     EXPECT_EQ(record.id, 0);
     EXPECT_EQ(record.payload, (Bytes{1, 0, 2}));
-    ASSERT_TRUE(qztools::ParseRecordSpec("a:b:-7=" + dir / "payload", record, error)) << error;
+    ASSERT_TRUE(qztools::ParseRecordArgument("a:b:-7=" + dir / "payload", record, error)) << error;
     EXPECT_EQ(record.name, "a:b");
     EXPECT_EQ(record.id, -7);
-    ASSERT_TRUE(qztools::ParseRecordSpec("セーブ:1=" + dir / "payload", record, error));
+    ASSERT_TRUE(qztools::ParseRecordArgument("セーブ:1=" + dir / "payload", record, error));
     EXPECT_EQ(record.name, "\x83\x5a\x81\x5b\x83\x75");
     for (const std::string& bad :
          {std::string("Config=x"), std::string("Config:x=") + dir / "payload",
           std::string("Config:99999999999=") + dir / "payload",
           std::string(":1=") + dir / "payload", std::string("C:1=") + dir / "none"}) {
-        EXPECT_FALSE(qztools::ParseRecordSpec(bad, record, error)) << bad;
+        EXPECT_FALSE(qztools::ParseRecordArgument(bad, record, error)) << bad;
     }
 }
 
