@@ -1,24 +1,81 @@
 #include "tools/scenario/Cp932Text.h"
 
+#include <cstdint>
+
 namespace qztools {
 
+namespace {
+
+// The length of the well-formed UTF-8 character at text[i], or 0.
+size_t Utf8Length(std::string_view text, size_t i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length;
+    uint32_t code;
+    if (c < 0x80) {
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = code << 6 | (next & 0x3F);
+    }
+    bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return overlong || surrogate || code > 0x10FFFF ? 0 : length;
+}
+
+// One non-ASCII character in code page 932.
+bool EncodeCharacter(std::string_view character, std::string& out) {
+    (void)character;
+    (void)out;
+    return false;
+}
+
+} // namespace
+
 bool Utf8ToCp932Exact(std::string_view utf8, std::string& out, std::string& bad) {
-    for (char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            bad = std::string(utf8);
+    bad.clear();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t length = Utf8Length(utf8, i);
+        if (length == 0) {
             return false;
         }
+        std::string_view character = utf8.substr(i, length);
+        if (length == 1) {
+            // ASCII is the same in code page 932, '\' and '~' included.
+            out += character[0];
+        } else if (!EncodeCharacter(character, out)) {
+            bad = std::string(character);
+            return false;
+        }
+        i += length;
     }
-    out.append(utf8);
     return true;
 }
 
 bool Cp932CharToUtf8(std::string_view character, std::string& utf8) {
-    if (character.size() != 1 || static_cast<unsigned char>(character[0]) >= 0x80) {
-        return false;
+    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+        utf8 = std::string(1, character[0]);
+        return true;
     }
-    utf8 = std::string(1, character[0]);
-    return true;
+    return false;
 }
 
 } // namespace qztools

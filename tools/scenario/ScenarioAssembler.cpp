@@ -524,7 +524,8 @@ bool Assembler::ParseOperand(const Tokens& group, char kind, int column, Operand
     }
     default:
         if (group[0].kind == Tok::String) {
-            Error(m_line, group[0].column, std::string("a string is not a ") + kind + " operand");
+            Error(m_line, group[0].column,
+                  std::string("a string cannot be an operand of kind ") + kind);
             return false;
         }
         return ParseExpr(group, 0, operand.expr);

@@ -179,10 +179,9 @@ void Disassembler::FollowCode(uint32_t address) {
         uint32_t word = WordAt(m_bytes, at);
         const OpRow* row = FindOp(m_machine, word);
         if (row == nullptr) {
-            // The machine skips a word without an instruction and runs on.
-            Claim({ItemKind::Words, at, 4});
-            at += 4;
-            continue;
+            // The machine would skip it and run on, but a word without an instruction is far
+            // more likely data (strings after the code): leave it to the data.
+            return;
         }
         uint32_t size = InstructionSize(*row, at);
         if (size == 0 || !Free(at, size)) {
