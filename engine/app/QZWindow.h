@@ -33,6 +33,8 @@ public:
     HWND GetHWND() const { return m_hWnd; }
     bool IsActive() const { return m_active != 0; }
     int GetTableIndex() const { return m_index; }
+    // In dispatch order; main thread only.
+    const std::vector<CWindowsMessageReceiver*>& GetReceivers() const { return m_receivers; }
 
 private:
     HWND m_hWnd = nullptr;

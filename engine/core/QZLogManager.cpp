@@ -2,6 +2,7 @@
 
 #include "engine/core/QZSingleton.h"
 #include "engine/file/AppFolder.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cerrno>
@@ -20,7 +21,7 @@ void LogMessageLine(const char* cp932Line) {
 
 int CQZLogManager::Open(const char* name) {
     m_path = GetApplicationFolder() + (name ? name : "");
-    std::FILE* file = std::fopen(m_path.c_str(), "w");
+    std::FILE* file = qzplatform::OpenStdioFile(m_path.c_str(), "w");
     if (file == nullptr) {
         return errno != 0 ? errno : -1;
     }
@@ -34,7 +35,7 @@ void CQZLogManager::Write(const char* format, ...) {
     if (m_path.empty() || format == nullptr) {
         return;
     }
-    std::FILE* file = std::fopen(m_path.c_str(), "a+");
+    std::FILE* file = qzplatform::OpenStdioFile(m_path.c_str(), "a+");
     if (file == nullptr) {
         return;
     }

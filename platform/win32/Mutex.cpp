@@ -1,5 +1,7 @@
 #include "platform/win32/Mutex.h"
 
+#include "platform/win32/Handle.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,12 +14,7 @@
 
 namespace {
 
-thread_local DWORD t_lastError = ERROR_SUCCESS;
-
-// A mutex handle owns the lock file's descriptor, or -1 when it holds nothing.
-struct MutexHandle {
-    int fd = -1;
-};
+using MutexHandle = qzplatform::KernelHandle;
 
 bool SafeName(const char* name) {
     if (name == nullptr || *name == '\0') {
@@ -59,14 +56,14 @@ std::string LockDirectory() {
 HANDLE CreateMutexA(void*, BOOL, const char* name) {
     if (!SafeName(name)) {
         std::fprintf(stderr, "Instance lock: unusable name\n");
-        t_lastError = ERROR_ACCESS_DENIED;
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     std::string dir = qzplatform::LockDirectory();
     if (dir.empty()) {
         std::fprintf(stderr,
                      "Instance lock: no safe folder for the lock file; running without it\n");
-        t_lastError = ERROR_ACCESS_DENIED;
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     std::string path = dir + "/" + name + ".lock";
@@ -74,46 +71,25 @@ HANDLE CreateMutexA(void*, BOOL, const char* name) {
     if (fd < 0) {
         std::fprintf(stderr, "Instance lock: cannot open %s (%s); running without it\n",
                      path.c_str(), std::strerror(errno));
-        t_lastError = ERROR_ACCESS_DENIED;
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         close(fd);
         if (err == EWOULDBLOCK) {
-            t_lastError = ERROR_ALREADY_EXISTS;
+            SetLastError(ERROR_ALREADY_EXISTS);
             return new MutexHandle{};
         }
         std::fprintf(stderr, "Instance lock: cannot lock %s (%s); running without it\n",
                      path.c_str(), std::strerror(err));
-        t_lastError = ERROR_ACCESS_DENIED;
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    t_lastError = ERROR_SUCCESS;
+    SetLastError(ERROR_SUCCESS);
     return new MutexHandle{fd};
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
     return CloseHandle(mutex);
-}
-
-BOOL CloseHandle(HANDLE handle) {
-    if (handle == nullptr) {
-        t_lastError = ERROR_INVALID_HANDLE;
-        return FALSE;
-    }
-    auto* mutex = static_cast<MutexHandle*>(handle);
-    if (mutex->fd >= 0) {
-        close(mutex->fd);
-    }
-    delete mutex;
-    return TRUE;
-}
-
-DWORD GetLastError() {
-    return t_lastError;
-}
-
-void SetLastError(DWORD error) {
-    t_lastError = error;
 }

@@ -2,6 +2,7 @@
 // The single-instance mutex: an exclusive flock on "<dir>/<name>.lock", where dir is
 // $XDG_RUNTIME_DIR, else a private per-user folder under /tmp.
 
+#include "platform/win32/Handle.h"
 #include "platform/win32/WinTypes.h"
 
 #include <string>
@@ -12,9 +13,6 @@
 HANDLE CreateMutexA(void* securityAttributes, BOOL initialOwner, const char* name);
 // Closes the lock's descriptor (the lock file stays) and frees the handle.
 BOOL ReleaseMutex(HANDLE mutex);
-BOOL CloseHandle(HANDLE handle);
-DWORD GetLastError();
-void SetLastError(DWORD error);
 
 namespace qzplatform {
 

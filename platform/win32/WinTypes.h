@@ -16,6 +16,8 @@ using LRESULT = std::intptr_t;
 using ATOM = std::uint16_t;
 using HRESULT = std::int32_t;
 using HANDLE = void*;
+// Wide text is UTF-16, as on Windows; wchar_t is 32-bit here.
+using WCHAR = char16_t;
 
 struct HWND__;
 using HWND = HWND__*;
@@ -43,6 +45,14 @@ constexpr bool SUCCEEDED(HRESULT hr) {
 constexpr bool FAILED(HRESULT hr) {
     return hr < 0;
 }
+
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+// 100-nanosecond units since 1601-01-01 UTC, in two halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
 
 struct POINT {
     LONG x;
@@ -79,6 +89,7 @@ constexpr int GWL_STYLE = -16;
 constexpr int GWL_USERDATA = -21;
 
 constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;

@@ -21,6 +21,10 @@ GameFolder::GameFolder() {
     std::filesystem::permissions(Exe(), std::filesystem::perms::owner_all);
 }
 
+void GameFolder::Write(const std::string& name, const std::string& bytes) const {
+    WriteFile(m_dir / name, bytes);
+}
+
 GameProcess::~GameProcess() {
     if (m_pid > 0 && !m_reaped) {
         kill(m_pid, SIGKILL);

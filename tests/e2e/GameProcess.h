@@ -20,6 +20,8 @@ public:
     const std::string& Path() const { return m_dir.Path(); }
     std::string operator/(const std::string& name) const { return m_dir / name; }
     std::string Exe() const { return m_dir / "qzgame"; }
+    // Drops a file beside the program, as a player or an installer would.
+    void Write(const std::string& name, const std::string& bytes) const;
 
 private:
     TempDir m_dir;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -28,6 +29,51 @@ TEST_F(Startup, SigtermClosesCleanlyWithTheLogBesideTheProgram) {
     process.Signal(SIGTERM);
     EXPECT_EQ(process.Wait(), 0) << process.Stderr();
     EXPECT_TRUE(qztest::FileExists(game / "log.txt"));
+}
+
+TEST_F(Startup, FromAnotherFolderLogAndSaveFolderLandBesideTheProgram) {
+    GameFolder game;
+    GameProcess process;
+    ASSERT_TRUE(process.Start(game.Exe(), Env(), "/"));
+    ASSERT_TRUE(process.WaitReady()) << process.Stderr();
+    EXPECT_TRUE(std::filesystem::is_directory(game / "save"));
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0) << process.Stderr();
+    EXPECT_TRUE(qztest::FileExists(game / "log.txt"));
+}
+
+TEST_F(Startup, MalformedConfigStillStarts) {
+    GameFolder game;
+    game.Write("config.xml", "<root><PlayMovie>0</root>");
+    GameProcess process;
+    ASSERT_TRUE(process.Start(game.Exe(), Env()));
+    ASSERT_TRUE(process.WaitReady()) << process.Stderr();
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0) << process.Stderr();
+}
+
+// A "save" that is no folder and cannot become one: the player is told, and the program ends
+// with a failure before any window or log.
+TEST_F(Startup, SaveFolderThatCannotBeMadeEndsWithAMessage) {
+    struct Case {
+        const char* name;
+        bool link;
+    };
+    for (const Case& c : {Case{"regular file", false}, Case{"dangling link", true}}) {
+        GameFolder game;
+        if (c.link) {
+            std::filesystem::create_symlink(game / "nowhere", game / "save");
+        } else {
+            game.Write("save", "");
+        }
+        GameProcess process;
+        ASSERT_TRUE(process.Start(game.Exe(), Env())) << c.name;
+        EXPECT_EQ(process.Wait(10000), 1) << c.name << ": " << process.Stderr();
+        EXPECT_NE(process.Stderr().find("セーブフォルダの生成に失敗しました。"), std::string::npos)
+            << c.name << ": " << process.Stderr();
+        EXPECT_NE(process.Stderr().find("エラー"), std::string::npos) << c.name;
+        EXPECT_FALSE(qztest::FileExists(game / "log.txt")) << c.name;
+    }
 }
 
 TEST_F(Startup, SigintClosesToo) {
@@ -74,8 +120,7 @@ TEST_F(Startup, NoVideoMeansFailureNotAHang) {
     ASSERT_TRUE(process.Start(game.Exe(), env));
     std::optional<int> status = process.Wait(20000);
     ASSERT_TRUE(status.has_value()) << "hung";
-    EXPECT_NE(*status, 0);
-    EXPECT_GT(*status, 0) << "crashed: " << process.Stderr();
+    EXPECT_EQ(*status, 1) << process.Stderr();
 }
 
 TEST_F(Startup, LockFileIsPrivate) {

@@ -1,13 +1,26 @@
 #include "tests/support/ShellFixtures.h"
 
 #include "engine/app/QZWindow.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
+
+#include <algorithm>
 
 namespace qztest {
 
 std::vector<std::string>& Events() {
     static std::vector<std::string> events;
     return events;
+}
+
+std::vector<std::string> FilteredEvents(const std::vector<std::string>& keep) {
+    std::vector<std::string> out;
+    for (const std::string& e : Events()) {
+        if (std::find(keep.begin(), keep.end(), e) != keep.end()) {
+            out.push_back(e);
+        }
+    }
+    return out;
 }
 
 std::string MessageName(UINT message) {
@@ -41,6 +54,17 @@ int RecordingReceiver::OnMessage(HWND, UINT message, WPARAM, LPARAM) {
         onMessage(message);
     }
     return message == m_consumes ? 1 : 0;
+}
+
+ScopedMessageBoxRecorder::ScopedMessageBoxRecorder()
+    : m_previous(qzplatform::SetMessageBoxSink(
+          [this](HWND owner, const char* text, const char* caption, UINT type) {
+              calls.push_back({owner, text, caption, type});
+              return IDOK;
+          })) {}
+
+ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() {
+    qzplatform::SetMessageBoxSink(std::move(m_previous));
 }
 
 HRESULT ScriptedGraphicsPort::ChangeDisplayMode(int width, int height, BOOL win) {

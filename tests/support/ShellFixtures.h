@@ -14,6 +14,8 @@ namespace qztest {
 
 // Everything the shell fixtures record, in the order it happened.
 std::vector<std::string>& Events();
+// The recorded events, keeping only those in `keep`.
+std::vector<std::string> FilteredEvents(const std::vector<std::string>& keep);
 std::string MessageName(UINT message);
 
 class RecordingReceiver : public CWindowsMessageReceiver {
@@ -27,6 +29,26 @@ public:
 private:
     std::string m_name;
     UINT m_consumes;
+};
+
+// Takes every message box for the scope instead of the real sink.
+class ScopedMessageBoxRecorder {
+public:
+    struct Call {
+        HWND owner;
+        std::string text;
+        std::string caption;
+        UINT type;
+    };
+    ScopedMessageBoxRecorder();
+    ~ScopedMessageBoxRecorder();
+    ScopedMessageBoxRecorder(const ScopedMessageBoxRecorder&) = delete;
+    ScopedMessageBoxRecorder& operator=(const ScopedMessageBoxRecorder&) = delete;
+
+    std::vector<Call> calls;
+
+private:
+    std::function<int(HWND, const char*, const char*, UINT)> m_previous;
 };
 
 class ScriptedGraphicsPort : public IDirectXGraphicsPort {

@@ -1,5 +1,7 @@
 #include "tests/support/TempDir.h"
 
+#include "engine/file/AppFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,19 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+ScopedWorkingDir::ScopedWorkingDir(const std::string& path)
+    : m_previousCwd(std::filesystem::current_path().string()),
+      m_previousFolder(GetApplicationFolder()) {
+    std::filesystem::current_path(path);
+    SetApplicationFolder(path);
+}
+
+ScopedWorkingDir::~ScopedWorkingDir() {
+    std::error_code ec;
+    std::filesystem::current_path(m_previousCwd, ec);
+    SetApplicationFolder(m_previousFolder);
 }
 
 ScopedRuntimeDir::ScopedRuntimeDir() {

@@ -24,6 +24,20 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Makes `path` the working folder and the program's folder for the scope, as the program's own
+// start does for its folder; the previous ones come back after.
+class ScopedWorkingDir {
+public:
+    explicit ScopedWorkingDir(const std::string& path);
+    ~ScopedWorkingDir();
+    ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+    ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+
+private:
+    std::string m_previousCwd;
+    std::string m_previousFolder;
+};
+
 // Points XDG_RUNTIME_DIR at a private folder for the scope, so the instance lock of one test
 // cannot meet another's: the cases run as parallel processes.
 class ScopedRuntimeDir {

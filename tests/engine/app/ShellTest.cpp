@@ -11,8 +11,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 using qztest::Events;
@@ -41,17 +39,6 @@ protected:
     void TearDown() override {
         qzplatform::SetPeekHook(nullptr);
         g_CallbackManager.ClearAll();
-    }
-
-    // The recorded events, keeping only those in `keep`.
-    static Log Filtered(const Log& keep) {
-        Log out;
-        for (const std::string& e : Events()) {
-            if (std::find(keep.begin(), keep.end(), e) != keep.end()) {
-                out.push_back(e);
-            }
-        }
-        return out;
     }
 
     qztest::ScopedRuntimeDir m_runtime;
@@ -102,8 +89,8 @@ TEST_F(Shell, ReceiversInOrderAndTheFirstConsumerEndsTheDispatch) {
     // The application does not consume WM_DESTROY: everyone after it sees it.
     Events().clear();
     DestroyWindow(hwnd);
-    EXPECT_EQ(Filtered({"first:WM_DESTROY", "second:WM_DESTROY", "first:WM_NCDESTROY",
-                        "second:WM_NCDESTROY"}),
+    EXPECT_EQ(qztest::FilteredEvents({"first:WM_DESTROY", "second:WM_DESTROY", "first:WM_NCDESTROY",
+                                      "second:WM_NCDESTROY"}),
               (Log{"first:WM_DESTROY", "second:WM_DESTROY", "first:WM_NCDESTROY",
                    "second:WM_NCDESTROY"}));
 }
@@ -127,10 +114,11 @@ TEST_F(Shell, ClosePathRunsInOrder) {
     };
     app.Run();
     EXPECT_EQ(app.frames, 3);
-    EXPECT_EQ(Filtered({"peek:WM_CLOSE", "running:0", "rec:WM_DESTROY", "shutdown:alive",
-                        "shutdown:gone", "rec:WM_NCDESTROY", "peek:WM_QUIT", "Exit"}),
-              (Log{"peek:WM_CLOSE", "running:0", "shutdown:alive", "rec:WM_DESTROY",
-                   "rec:WM_NCDESTROY", "peek:WM_QUIT", "Exit"}));
+    EXPECT_EQ(
+        qztest::FilteredEvents({"peek:WM_CLOSE", "running:0", "rec:WM_DESTROY", "shutdown:alive",
+                                "shutdown:gone", "rec:WM_NCDESTROY", "peek:WM_QUIT", "Exit"}),
+        (Log{"peek:WM_CLOSE", "running:0", "shutdown:alive", "rec:WM_DESTROY", "rec:WM_NCDESTROY",
+             "peek:WM_QUIT", "Exit"}));
     EXPECT_EQ(app.GetWindow()->GetHWND(), nullptr);
     EXPECT_FALSE(app.HoldsMutex());
 }
@@ -158,7 +146,7 @@ TEST_F(Shell, CloseRefusedWhileCanCloseIsZero) {
     app.Run();
     EXPECT_EQ(app.frames, 6);
     // Both closes were consumed by the application; the window never saw one.
-    EXPECT_EQ(Filtered({"peek:WM_CLOSE", "rec:WM_CLOSE", "rec:WM_DESTROY"}),
+    EXPECT_EQ(qztest::FilteredEvents({"peek:WM_CLOSE", "rec:WM_CLOSE", "rec:WM_DESTROY"}),
               (Log{"peek:WM_CLOSE", "peek:WM_CLOSE", "rec:WM_DESTROY"}));
 }
 
@@ -190,7 +178,7 @@ TEST_F(Shell, WindowCreationFailureEndsCleanly) {
     qzplatform::FailNextWindowCreation();
     qztest::TestApp app;
     app.Run();
-    EXPECT_EQ(Filtered({"Init", "CreateFailed", "peek:WM_QUIT", "Exit"}),
+    EXPECT_EQ(qztest::FilteredEvents({"Init", "CreateFailed", "peek:WM_QUIT", "Exit"}),
               (Log{"Init", "CreateFailed", "peek:WM_QUIT", "Exit"}));
     EXPECT_EQ(app.frames, 0);
     // The lock went with Exit.

@@ -1,4 +1,5 @@
 #include "platform/win32/MessageBox.h"
+#include "tests/support/ShellFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,9 @@ void RecordLine(const char* line) {
 }
 
 TEST(MessageBox, SinkReceivesTheCall) {
-    struct Call {
-        HWND owner;
-        std::string text, caption;
-        UINT type;
-    };
-    std::vector<Call> calls;
-    auto previous =
-        qzplatform::SetMessageBoxSink([&](HWND o, const char* t, const char* c, UINT ty) {
-            calls.push_back({o, t, c, ty});
-            return IDOK;
-        });
+    qztest::ScopedMessageBoxRecorder recorder;
     EXPECT_EQ(MessageBoxA(nullptr, "\x83\x65", "\x83\x47", MB_ICONWARNING), IDOK);
-    qzplatform::SetMessageBoxSink(previous);
+    const auto& calls = recorder.calls;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].owner, nullptr);
     EXPECT_EQ(calls[0].text, "\x83\x65");

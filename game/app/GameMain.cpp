@@ -1,0 +1,52 @@
+#include "game/app/GameMain.h"
+
+#include "engine/file/AppFolder.h"
+#include "game/app/AppSetting.h"
+#include "game/app/MainApp.h"
+#include "platform/win32/MessageBox.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Code page 932: "セーブフォルダの生成に失敗しました。" and "エラー".
+constexpr char kSaveFolderFailedText[] =
+    "\x83\x5a\x81\x5b\x83\x75\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xcc\x90\xb6\x90\xac\x82\xc9"
+    "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+constexpr char kErrorCaption[] = "\x83\x47\x83\x89\x81\x5b";
+
+} // namespace
+
+bool EnsureSaveFolder() {
+    // stat follows a link: a linked folder serves as well as a real one.
+    struct stat st {};
+    if (stat("save", &st) == 0 && S_ISDIR(st.st_mode)) {
+        return true;
+    }
+    if (mkdir("save", 0755) == 0) {
+        return true;
+    }
+    // No window and no log exist yet; the box has no owner.
+    MessageBoxA(nullptr, kSaveFolderFailedText, kErrorCaption, MB_ICONWARNING);
+    return false;
+}
+
+int RunMainApp(CMainApp& app) {
+    app.SetupAppStartupInfo(nullptr);
+    app.Run();
+    return app.StartupFailed() ? 1 : 0;
+}
+
+int RunGameInWorkingFolder() {
+    g_AppSetting.Load();
+    if (!EnsureSaveFolder()) {
+        return 1;
+    }
+    CMainApp app;
+    return RunMainApp(app);
+}
+
+int GameMain() {
+    SetCurrentDirectoryToExeDir();
+    return RunGameInWorkingFolder();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The program's steps from start to exit status, in a library so tests can run them.
+
+class CMainApp;
+
+// The whole program: the executable's folder becomes the working folder, then the rest below.
+int GameMain();
+// In the working folder: the settings, the save folder, then the application. 0 for a normal
+// exit and for a second copy; 1 when start-up failed.
+int RunGameInWorkingFolder();
+// "save" exists as a folder afterwards; otherwise the player has been told and it is false.
+bool EnsureSaveFolder();
+// Fills the start-up fields and runs the application to its end; the exit status.
+int RunMainApp(CMainApp& app);
