@@ -4,6 +4,8 @@
 #include "engine/app/QZWindow.h"
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/file/QZFile.h"
+#include "game/app/AppCommonInfo.h"
 #include "platform/win32/Shell.h"
 
 #include <string>
@@ -15,13 +17,15 @@ void CDefoAppPort::SetCaption(std::string_view text) {
 }
 
 bool CDefoAppPort::IsFullScreen() {
-    return false;
+    return CQZSingleton<CAppCommonInfo>::GetInstance()->IsFullScreen() != 0;
 }
 
-void CDefoAppPort::SetScreenMode(int) {}
+void CDefoAppPort::SetScreenMode(int fullScreen) {
+    CQZSingleton<CAppCommonInfo>::GetInstance()->SetScreenMode(fullScreen);
+}
 
-bool CDefoAppPort::CheckFileExists(std::string_view) {
-    return false;
+bool CDefoAppPort::CheckFileExists(std::string_view name) {
+    return ::CheckFileExists(std::string(name).c_str());
 }
 
 void CDefoAppPort::ShellOpen(std::string_view file) {

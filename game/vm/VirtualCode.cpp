@@ -1,5 +1,7 @@
 #include "game/vm/VirtualCode.h"
 
+#include "engine/file/QZFile.h"
+
 #include <cstring>
 
 void CVirtualCode::Clear() {
@@ -29,9 +31,12 @@ VirtualCodePtr MakeVirtualCode(std::string name, const void* data, uint32_t size
 namespace {
 
 VirtualCodePtr LoadFromFileLayer(const std::string& name) {
-    // Not reachable until the file layer exists: no code loads.
-    (void)name;
-    return VirtualCodePtr();
+    CQZFile file;
+    // The failure line is the file layer's.
+    if (file.Load(name.c_str()) == nullptr) {
+        return VirtualCodePtr();
+    }
+    return MakeVirtualCode(name, file.GetData(), file.GetSize());
 }
 
 VirtualCodeLoader& Loader() {

@@ -1,5 +1,7 @@
 #include "tools/scenario/Cp932Text.h"
 
+#include "platform/win32/CodePage.h"
+
 #include <cstdint>
 
 namespace qztools {
@@ -40,11 +42,22 @@ size_t Utf8Length(std::string_view text, size_t i) {
     return overlong || surrogate || code > 0x10FFFF ? 0 : length;
 }
 
-// One non-ASCII character in code page 932.
+// One character through the runtime's own conversion, as the engine's Windows calls do it.
 bool EncodeCharacter(std::string_view character, std::string& out) {
-    (void)character;
-    (void)out;
-    return false;
+    WCHAR wide[4];
+    int units = MultiByteToWideChar(CP_UTF8, 0, character.data(), int(character.size()), wide, 4);
+    if (units <= 0) {
+        return false;
+    }
+    char bytes[8];
+    BOOL usedDefault = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, 0, wide, units, bytes, int(sizeof(bytes)), nullptr,
+                                     &usedDefault);
+    if (length <= 0 || usedDefault) {
+        return false;
+    }
+    out.append(bytes, size_t(length));
+    return true;
 }
 
 } // namespace
@@ -75,7 +88,14 @@ bool Cp932CharToUtf8(std::string_view character, std::string& utf8) {
         utf8 = std::string(1, character[0]);
         return true;
     }
-    return false;
+    std::string text;
+    std::string back;
+    if (!qzplatform::Cp932ToUtf8Exact(character, text) || !EncodeCharacter(text, back) ||
+        back != character) {
+        return false;
+    }
+    utf8 = std::move(text);
+    return true;
 }
 
 } // namespace qztools

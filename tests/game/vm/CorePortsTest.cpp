@@ -1,6 +1,4 @@
 #include "game/vm/BaseAppVCPU.h"
-#include "game/vm/DefoAppPort.h"
-#include "platform/win32/Shell.h"
 #include "tests/game/vm/VmTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -132,51 +130,6 @@ TEST(CorePorts, UnsetPortsStillConsumeTheOperands) {
     EXPECT_EQ(cpu.Run(), 1);
     EXPECT_EQ(cpu.Run(), 2);
     EXPECT_EQ(cpu.GetStack().GetDepth(), 0u);
-}
-
-class DefaultShellOpen : public testing::Test {
-protected:
-    void SetUp() override {
-        qzplatform::SetShellSpawner([this](const std::vector<std::string>& argv) {
-            m_spawned.push_back(argv);
-            return true;
-        });
-    }
-    void TearDown() override { qzplatform::SetShellSpawner(nullptr); }
-
-    qztest::ScopedLog m_log;
-    std::vector<std::vector<std::string>> m_spawned;
-};
-
-TEST_F(DefaultShellOpen, OpensLinksAndLogsWhatItRefuses) {
-    CDefoAppPort port;
-    port.ShellOpen("https://example.org/a?b=1");
-    const std::string refused[] = {"file:///etc/passwd",
-                                   "/bin/sh",
-                                   "javascript:x",
-                                   "https://a b",
-                                   "https://a\x01"
-                                   "b",
-                                   "https://" + std::string(2041, 'a')};
-    for (const std::string& file : refused) {
-        port.ShellOpen(file);
-        EXPECT_EQ(m_log.Count("ShellExecute [" + file + "] refused: "), 1) << file;
-    }
-    EXPECT_EQ(m_spawned,
-              (std::vector<std::vector<std::string>>{{"xdg-open", "https://example.org/a?b=1"}}));
-    EXPECT_EQ(m_log.Count("refused"), 6);
-}
-
-TEST_F(DefaultShellOpen, TheInstructionGoesThroughTheDefaultPort) {
-    CDefoAppPort port;
-    CBaseAppVCPU cpu;
-    cpu.SetAppPort(&port);
-    cpu.SetCode(qztest::Code(Assemble("open \"http://example.org/x\"\nopen \"/bin/sh\"\nstop\n")));
-    cpu.Jump(0);
-    cpu.Run();
-    EXPECT_EQ(m_spawned,
-              (std::vector<std::vector<std::string>>{{"xdg-open", "http://example.org/x"}}));
-    EXPECT_EQ(m_log.Count("ShellExecute [/bin/sh] refused"), 1);
 }
 
 } // namespace

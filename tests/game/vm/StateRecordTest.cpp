@@ -104,6 +104,23 @@ TEST(StateRecord, TwoLevelsRoundTripAndReloadTheirFilesByName) {
     EXPECT_EQ(restored.ReadInt(), 8);
 }
 
+TEST(StateRecord, TwoLevelsRoundTripThroughAGameFolder) {
+    qztest::ScopedGameFolder folder;
+    folder.Put("bin/Scene.bin", kFiles.at("bin\\Scene.bin"));
+    folder.Put("bin/story01.bin", kFiles.at("bin\\story01.bin"));
+    CVCPointer pointer;
+    BuildTwoLevels(pointer);
+    Bytes record = Record(pointer);
+    CVCPointer restored;
+    QZLib::binary_istream in(record.data(), uint32_t(record.size()));
+    restored.Read(in, 0);
+    EXPECT_EQ(Record(restored), record);
+    EXPECT_EQ(restored.ReadInt(), 10);
+    restored.EndNested();
+    EXPECT_EQ(restored.ReadInt(), 8);
+    EXPECT_EQ(folder.Text(), "");
+}
+
 TEST(StateRecord, ANameThatNoLongerLoadsLeavesThatLevelWithoutCode) {
     Bytes record;
     {

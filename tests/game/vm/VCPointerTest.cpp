@@ -166,7 +166,7 @@ TEST(CodePointer, CallPushesTheOffsetAndReturnComesBack) {
 }
 
 TEST(CodePointer, ReturnOnAnEmptyStackStaysAndLogsOnce) {
-    qztest::ScopedLog log;
+    qztest::ScopedGameFolder log;
     CVMFaultLog faults("test");
     CVCPointer pointer;
     pointer.SetFaultLog(&faults);
@@ -181,7 +181,7 @@ TEST(CodePointer, ReturnOnAnEmptyStackStaysAndLogsOnce) {
 }
 
 TEST(CodePointer, CallPastTheDeepestStackStopsTheCode) {
-    qztest::ScopedLog log;
+    qztest::ScopedGameFolder log;
     CVCPointer pointer;
     pointer.SetCode(Code(Words({0, 0, 0}), "deep.bin"));
     for (uint32_t i = 0; i < CVCPointer::kMaxCallDepth; ++i) {
@@ -281,6 +281,33 @@ TEST(VirtualCode, KeepsTheBytesTheSizeAndTheNameWithZerosAfter) {
     code->Clear();
     EXPECT_EQ(code->GetSize(), 0u);
     EXPECT_TRUE(code->GetName().empty());
+}
+
+TEST(VirtualCode, LoadsThroughTheFileLayerKeepingTheNameByteForByte) {
+    qztest::ScopedGameFolder folder;
+    folder.Put("bin/Scene.bin", Words({3, 4}));
+    VirtualCodePtr code = LoadVirtualCode("bin\\Scene.bin");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->GetName(), "bin\\Scene.bin");
+    EXPECT_EQ(Bytes(code->GetBytes(), code->GetBytes() + code->GetSize()), Words({3, 4}));
+    EXPECT_EQ(code->GetBytes()[8], 0);
+    // The file layer finds a name in another letter case; the code keeps the name asked for.
+    VirtualCodePtr other = LoadVirtualCode("BIN\\scene.bin");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->GetName(), "BIN\\scene.bin");
+    EXPECT_EQ(folder.Text(), "");
+}
+
+TEST(VirtualCode, AFileThatCannotBeReadGivesNoCodeAndTheFileLayersLine) {
+    qztest::ScopedGameFolder folder;
+    folder.Put("bin/empty.bin", {});
+    EXPECT_FALSE(LoadVirtualCode("bin\\missing.bin"));
+    EXPECT_FALSE(LoadVirtualCode("..\\outside.bin"));
+    EXPECT_EQ(folder.Count("[bin\\missing.bin]"), 1);
+    EXPECT_EQ(folder.Count("[..\\outside.bin]"), 2);
+    VirtualCodePtr empty = LoadVirtualCode("bin\\empty.bin");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetSize(), 0u);
 }
 
 } // namespace

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Machine, FullAndEmptyStacksNeverLeaveTheirValues) {
-    qztest::ScopedLog log;
+    qztest::ScopedGameFolder log;
     m_cpu.SetGameParameterPort(&m_parameters);
     std::string source;
     for (int i = 0; i < 300; ++i) {
@@ -315,7 +315,7 @@ TEST_F(Machine, InstructionWordsOutsideTheTableDoNothing) {
 }
 
 TEST_F(Machine, ReturnWithoutACallGoesOn) {
-    qztest::ScopedLog log;
+    qztest::ScopedGameFolder log;
     Load(Assemble(R"(
         ret
         popframe
@@ -328,7 +328,7 @@ TEST_F(Machine, ReturnWithoutACallGoesOn) {
 }
 
 TEST_F(Machine, ALoopWithoutAStopEndsAtTheBudgetAndContinues) {
-    qztest::ScopedLog log;
+    qztest::ScopedGameFolder log;
     Load(Assemble("loop: jmp loop\n"));
     m_cpu.SetInstructionBudget(1000);
     EXPECT_EQ(m_cpu.Run(), 0);
@@ -417,7 +417,7 @@ TEST_F(Machine, CallFileOnAMissingFileGoesOn) {
 }
 
 TEST_F(Machine, ASelfCallingFileStopsAt64Levels) {
-    qztest::ScopedLog log;
+    qztest::ScopedGameFolder log;
     qztest::ScopedCodeFiles files(qztest::AssembleFiles(R"(
         .file "bin\\self.bin"
             callfile "bin\\self.bin"

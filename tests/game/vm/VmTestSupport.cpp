@@ -3,9 +3,12 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/file/AppFolder.h"
+#include "platform/win32/FileSystem.h"
 #include "tools/scenario/ScenarioAssembler.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace qztest {
 
@@ -69,21 +72,29 @@ ScopedCodeFiles::~ScopedCodeFiles() {
     SetVirtualCodeLoader(std::move(m_previous));
 }
 
-ScopedLog::ScopedLog() {
+ScopedGameFolder::ScopedGameFolder() {
     SetApplicationFolder(m_dir.Path());
+    qzplatform::ForgetFolderListings();
     CQZSingleton<CQZLogManager>::GetInstance()->Open("log.txt");
 }
 
-ScopedLog::~ScopedLog() {
+ScopedGameFolder::~ScopedGameFolder() {
     CQZSingleton<CQZLogManager>::Release();
+    qzplatform::ForgetFolderListings();
     SetApplicationFolder("");
 }
 
-std::string ScopedLog::Text() const {
+std::string ScopedGameFolder::Text() const {
     return ReadFile(m_dir / "log.txt");
 }
 
-int ScopedLog::Count(std::string_view text) const {
+void ScopedGameFolder::Put(const std::string& path, const Bytes& bytes) const {
+    std::filesystem::path file = m_dir / path;
+    std::filesystem::create_directories(file.parent_path());
+    WriteFile(file.string(), std::string(bytes.begin(), bytes.end()));
+}
+
+int ScopedGameFolder::Count(std::string_view text) const {
     std::string log = Text();
     int count = 0;
     size_t start = 0;

@@ -42,18 +42,20 @@ private:
     VirtualCodeLoader m_previous;
 };
 
-// The engine's log, opened as log.txt in a temporary application folder.
-class ScopedLog {
+// A temporary application folder with the engine's log opened in it as log.txt: the game
+// folder that the file layer reads content from.
+class ScopedGameFolder {
 public:
-    ScopedLog();
-    ~ScopedLog();
-    ScopedLog(const ScopedLog&) = delete;
-    ScopedLog& operator=(const ScopedLog&) = delete;
+    ScopedGameFolder();
+    ~ScopedGameFolder();
+    ScopedGameFolder(const ScopedGameFolder&) = delete;
+    ScopedGameFolder& operator=(const ScopedGameFolder&) = delete;
 
     std::string Text() const;
-    // Lines holding the text.
+    // Lines of the log holding the text.
     int Count(std::string_view text) const;
-    const TempDir& Folder() const { return m_dir; }
+    // Writes a file at a host path relative to the folder, making its folders.
+    void Put(const std::string& path, const Bytes& bytes) const;
 
 private:
     TempDir m_dir;

@@ -116,6 +116,13 @@ TEST(Assembler, RawBytesInLiterals) {
     EXPECT_EQ(One(".string \"\\x82\\xA0\\x41z\"\n"), Join({{0x82, 0xA0, 0x41, 'z', 0, 0, 0, 0}}));
 }
 
+TEST(Assembler, LiteralsAreWrittenInCodePage932) {
+    EXPECT_EQ(One(".string \"あ\\\\ソ〜\"\n"),
+              Bytes({0x82, 0xA0, 0x5C, 0x83, 0x5C, 0x81, 0x60, 0x00}));
+    // glibc's table gives both wave dashes the same code.
+    EXPECT_EQ(One(".string \"～ｱ\"\n"), Bytes({0x81, 0x60, 0xB1, 0x00}));
+}
+
 TEST(Assembler, LabelsBeforeAStatementOnTheirLine) {
     EXPECT_EQ(One("a: jmp b\nb: jmp a\n"), Words({3, 8, 3, 0}));
 }

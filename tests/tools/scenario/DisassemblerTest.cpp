@@ -89,6 +89,15 @@ TEST(Disassembler, BytesCodePage932WouldChangeAreWrittenRaw) {
         << source;
 }
 
+TEST(Disassembler, JapaneseTextIsWrittenAsText) {
+    // あ, ソ with its 5C trail byte, a half-width katakana, then FA 5C, which comes back as
+    // itself.
+    Bytes code = Assemble("caption text\nstop\ntext: .string \"あ\\xFA\\x5Cソｱ\\\\\"\n");
+    std::string source;
+    EXPECT_EQ(Reassemble(code, VmMachine::Core, &source), code);
+    EXPECT_NE(source.find(".string \"あ\xE7\xBA\x8Aソｱ\\\\\"\n"), std::string::npos) << source;
+}
+
 TEST(Disassembler, EveryCodeFileOfTheProjectReadsBackOnEveryMachine) {
     std::vector<std::string> files = qztest::ProjectCodeFiles();
     ASSERT_GE(files.size(), 3u);
