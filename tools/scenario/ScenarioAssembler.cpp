@@ -208,6 +208,7 @@ private:
     void ParseFileDirective(const Tokens& tokens, size_t at);
     void ParseStatement(const Tokens& tokens, size_t at);
     bool ParseOperand(const Tokens& group, char kind, int column, Operand& operand);
+    bool WholeNumber(const Token& number, int64_t& value);
     bool ParseExpr(const Tokens& group, size_t from, Expr& expr);
     bool ParseFloat(const Tokens& group, float& value);
     int PoolLiteral(const std::string& bytes);
@@ -396,6 +397,19 @@ int Assembler::PoolLiteral(const std::string& bytes) {
     return index;
 }
 
+bool Assembler::WholeNumber(const Token& number, int64_t& value) {
+    // Decimal, or hexadecimal after 0x; a leading 0 does not make it octal.
+    bool hex = number.text.size() > 2 && (number.text[1] == 'x' || number.text[1] == 'X');
+    errno = 0;
+    unsigned long long parsed = std::strtoull(number.text.c_str(), nullptr, hex ? 16 : 10);
+    if (errno == ERANGE || parsed > 0xFFFFFFFFull) {
+        Error(m_line, number.column, "integer " + number.text + " is outside 32 bits");
+        return false;
+    }
+    value = int64_t(parsed);
+    return true;
+}
+
 bool Assembler::ParseExpr(const Tokens& group, size_t from, Expr& expr) {
     if (from >= group.size()) {
         Error(m_line, group.empty() ? 1 : group.back().column, "missing value");
@@ -429,13 +443,9 @@ bool Assembler::ParseExpr(const Tokens& group, size_t from, Expr& expr) {
                 Error(m_line, atom.column, "expected an integer, not '" + atom.text + "'");
                 return false;
             }
-            errno = 0;
-            unsigned long long value = std::strtoull(atom.text.c_str(), nullptr, 0);
-            if (errno == ERANGE || value > 0xFFFFFFFFull) {
-                Error(m_line, atom.column, "integer " + atom.text + " is outside 32 bits");
+            if (!WholeNumber(atom, term.number)) {
                 return false;
             }
-            term.number = int64_t(value);
         } else if (atom.kind == Tok::Ident) {
             term.isName = true;
             term.name = atom.text;
@@ -471,10 +481,8 @@ bool Assembler::ParseFloat(const Tokens& group, float& value) {
         }
         return true;
     }
-    errno = 0;
-    unsigned long long whole = std::strtoull(number.text.c_str(), nullptr, 0);
-    if (errno == ERANGE || whole > 0xFFFFFFFFull) {
-        Error(m_line, number.column, "integer " + number.text + " is outside 32 bits");
+    int64_t whole;
+    if (!WholeNumber(number, whole)) {
         return false;
     }
     value = negative ? -float(whole) : float(whole);
@@ -930,6 +938,14 @@ AssembleResult Assembler::Run() {
 }
 
 } // namespace
+
+std::string AssembleResult::Report() const {
+    std::string text;
+    for (const ScenarioDiagnostic& diagnostic : diagnostics) {
+        text += diagnostic.ToString() + "\n";
+    }
+    return text;
+}
 
 std::string ScenarioDiagnostic::ToString() const {
     return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;

@@ -44,6 +44,8 @@ struct AssembleResult {
     std::vector<ScenarioDiagnostic> diagnostics;
 
     bool Ok() const { return diagnostics.empty(); }
+    // One diagnostic a line.
+    std::string Report() const;
 };
 
 AssembleResult AssembleScenario(std::string_view text, const AssembleOptions& options = {});

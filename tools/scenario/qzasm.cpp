@@ -70,10 +70,8 @@ int main(int argc, char** argv) {
     options.sourceName = source;
 
     qztools::AssembleResult result = qztools::AssembleScenario(text.str(), options);
-    for (const qztools::ScenarioDiagnostic& diagnostic : result.diagnostics) {
-        std::fprintf(stderr, "%s\n", diagnostic.ToString().c_str());
-    }
     if (!result.Ok()) {
+        std::fputs(result.Report().c_str(), stderr);
         return 1;
     }
     for (const qztools::AssembledFile& file : result.files) {

@@ -12,23 +12,11 @@
 
 namespace qztest {
 
-namespace {
-
-std::string Diagnostics(const qztools::AssembleResult& result) {
-    std::string text;
-    for (const qztools::ScenarioDiagnostic& diagnostic : result.diagnostics) {
-        text += diagnostic.ToString() + "\n";
-    }
-    return text;
-}
-
-} // namespace
-
 Bytes Assemble(std::string_view source, VmMachine machine) {
     qztools::AssembleOptions options;
     options.machine = machine;
     qztools::AssembleResult result = qztools::AssembleScenario(source, options);
-    EXPECT_TRUE(result.Ok()) << Diagnostics(result);
+    EXPECT_TRUE(result.Ok()) << result.Report();
     if (!result.Ok() || result.files.size() != 1) {
         ADD_FAILURE() << "expected one code file";
         return {};
@@ -38,22 +26,12 @@ Bytes Assemble(std::string_view source, VmMachine machine) {
 
 std::map<std::string, Bytes> AssembleFiles(std::string_view source) {
     qztools::AssembleResult result = qztools::AssembleScenario(source);
-    EXPECT_TRUE(result.Ok()) << Diagnostics(result);
+    EXPECT_TRUE(result.Ok()) << result.Report();
     std::map<std::string, Bytes> files;
     for (qztools::AssembledFile& file : result.files) {
         files[file.name] = std::move(file.bytes);
     }
     return files;
-}
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes bytes;
-    for (uint32_t word : words) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<unsigned char>(word >> (8 * i)));
-        }
-    }
-    return bytes;
 }
 
 VirtualCodePtr Code(const Bytes& bytes, const std::string& name) {

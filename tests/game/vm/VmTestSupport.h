@@ -5,6 +5,7 @@
 #include "game/vm/OpTable.h"
 #include "game/vm/VirtualCode.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Words.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -21,8 +22,6 @@ using Bytes = std::vector<unsigned char>;
 Bytes Assemble(std::string_view source, VmMachine machine = VmMachine::Core);
 // Every file of a source, by code name.
 std::map<std::string, Bytes> AssembleFiles(std::string_view source);
-// Little-endian words.
-Bytes Words(std::initializer_list<uint32_t> words);
 VirtualCodePtr Code(const Bytes& bytes, const std::string& name = "test.bin");
 
 // Serves LoadVirtualCode from memory while it lives, and remembers every name asked for.

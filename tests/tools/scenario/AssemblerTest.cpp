@@ -1,23 +1,16 @@
 #include "tools/scenario/ScenarioAssembler.h"
 
+#include "tests/support/Words.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
 namespace {
 
+using qztest::Words;
 using Bytes = std::vector<unsigned char>;
 using qztools::AssembleScenario;
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes bytes;
-    for (uint32_t word : words) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<unsigned char>(word >> (8 * i)));
-        }
-    }
-    return bytes;
-}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes bytes;
@@ -31,19 +24,11 @@ Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::string Diagnostics(const qztools::AssembleResult& result) {
-    std::string text;
-    for (const auto& diagnostic : result.diagnostics) {
-        text += diagnostic.ToString() + "\n";
-    }
-    return text;
-}
-
 Bytes One(const std::string& source, VmMachine machine = VmMachine::Core) {
     qztools::AssembleOptions options;
     options.machine = machine;
     qztools::AssembleResult result = AssembleScenario(source, options);
-    EXPECT_TRUE(result.Ok()) << Diagnostics(result);
+    EXPECT_TRUE(result.Ok()) << result.Report();
     return result.files.size() == 1 ? result.files[0].bytes : Bytes{};
 }
 
@@ -62,6 +47,10 @@ TEST(Assembler, InstructionsAndOperandKinds) {
     )"),
         Words({14, 0, uint32_t(-5), 15, 2,          0x10,       14,   3, 6, 14, 1, 0x4C, 14, 7, 1,
                5,  3, 0x44,         1,  0xFFFFFFFF, 0x80000000, 0x200}));
+}
+
+TEST(Assembler, NumbersAreDecimalOrHexadecimal) {
+    EXPECT_EQ(One("wait 010\nwait 0x10\nwait -010\n"), Words({2, 10, 2, 16, 2, uint32_t(-10)}));
 }
 
 TEST(Assembler, FloatsAndYield) {
@@ -142,7 +131,7 @@ TEST(Assembler, FilesOfTheirOwnWithLocalLabels) {
         .file "story02.bin"
             jmp 0
     )");
-    ASSERT_TRUE(result.Ok()) << Diagnostics(result);
+    ASSERT_TRUE(result.Ok()) << result.Report();
     ASSERT_EQ(result.files.size(), 3u);
     EXPECT_EQ(result.files[0].name, "bin\\Scene.bin");
     EXPECT_EQ(result.files[0].hostPath, "bin/Scene.bin");
@@ -179,7 +168,7 @@ TEST_P(AssemblerError, GivesItsDiagnosticAndNoFile) {
     qztools::AssembleResult result = AssembleScenario(c.source, options);
     EXPECT_FALSE(result.Ok());
     EXPECT_TRUE(result.files.empty());
-    ASSERT_EQ(result.diagnostics.size(), 1u) << Diagnostics(result);
+    ASSERT_EQ(result.diagnostics.size(), 1u) << result.Report();
     EXPECT_EQ(result.diagnostics[0].ToString(), "s.qzs:" + c.diagnostic);
 }
 
@@ -240,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Assembler, ReportsEveryErrorOfASource) {
     qztools::AssembleResult result = AssembleScenario("jump\nwait x\nstop\nwait 1, 2\n");
     EXPECT_TRUE(result.files.empty());
-    ASSERT_EQ(result.diagnostics.size(), 3u) << Diagnostics(result);
+    ASSERT_EQ(result.diagnostics.size(), 3u) << result.Report();
     EXPECT_EQ(result.diagnostics[0].line, 1);
     EXPECT_EQ(result.diagnostics[1].line, 4);
     EXPECT_EQ(result.diagnostics[2].line, 2);

@@ -3,6 +3,8 @@
 #include "tools/scenario/ScenarioAssembler.h"
 #include "tools/scenario/ScenarioDisassembler.h"
 
+#include "tests/support/Words.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +13,7 @@ namespace {
 
 using qztest::Bytes;
 using qztest::Reassemble;
+using qztest::Words;
 
 Bytes Assemble(const std::string& source, VmMachine machine = VmMachine::Core) {
     qztools::AssembleOptions options;
@@ -18,16 +21,6 @@ Bytes Assemble(const std::string& source, VmMachine machine = VmMachine::Core) {
     qztools::AssembleResult result = qztools::AssembleScenario(source, options);
     EXPECT_TRUE(result.Ok());
     return result.Ok() ? result.files[0].bytes : Bytes{};
-}
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes bytes;
-    for (uint32_t word : words) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<unsigned char>(word >> (8 * i)));
-        }
-    }
-    return bytes;
 }
 
 TEST(Disassembler, WritesSourceThatReadsBack) {

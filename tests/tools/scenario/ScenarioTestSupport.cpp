@@ -19,8 +19,8 @@ Bytes Reassemble(const Bytes& bytes, VmMachine machine, std::string* source) {
     qztools::AssembleOptions options;
     options.machine = machine;
     qztools::AssembleResult result = qztools::AssembleScenario(text, options);
-    for (const auto& diagnostic : result.diagnostics) {
-        ADD_FAILURE() << diagnostic.ToString() << "\n" << text;
+    if (!result.Ok()) {
+        ADD_FAILURE() << result.Report() << text;
     }
     return result.Ok() && result.files.size() == 1 ? result.files[0].bytes : Bytes{0xBA, 0xD0};
 }
