@@ -51,6 +51,7 @@ TEST_P(ReadTable, ReadsOnlyInsideTheFile) {
 auto ReadInt = [](CVCPointer& p) -> int64_t { return p.ReadInt(); };
 auto ReadFloat = [](CVCPointer& p) -> int64_t { return FloatBits(p.ReadFloat()); };
 auto ReadAddress = [](CVCPointer& p) -> int64_t { return At(p, p.ReadAddress()); };
+auto ReadString = [](CVCPointer& p) -> int64_t { return At(p, p.ReadString()); };
 auto Offset = [](CVCPointer& p) -> int64_t { return p.GetOffset(); };
 auto Block = [](uint32_t n) {
     return [n](CVCPointer& p) -> int64_t { return At(p, p.ReadBlock(n)); };
@@ -64,6 +65,9 @@ auto FloatAt = [](uint32_t base, uint32_t i, uint32_t n) {
 };
 auto Indexed = [](uint32_t i, uint32_t n) {
     return [=](CVCPointer& p) -> int64_t { return p.ReadIndexedInt(i, n); };
+};
+auto IndexedFloat = [](uint32_t i, uint32_t n) {
+    return [=](CVCPointer& p) -> int64_t { return FloatBits(p.ReadIndexedFloat(i, n)); };
 };
 auto AddressAt = [](uint32_t address) {
     return [=](CVCPointer& p) -> int64_t { return At(p, p.AddressAt(address)); };
@@ -109,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Jump0xFFFFFFFCAddress", kSixteen, 0xFFFFFFFC, ReadAddress, kNull, 0xFFFFFFFC},
         ReadCase{"Jump0xFFFFFFFCBlock", kSixteen, 0xFFFFFFFC, Block(4), kNull, 0xFFFFFFFC},
         ReadCase{"Jump0xFFFFFFFCIndexed", kSixteen, 0xFFFFFFFC, Indexed(1, 2), 0, 0xFFFFFFFC},
+        ReadCase{"Jump0xFFFFFFFCString", kSixteen, 0xFFFFFFFC, ReadString, kNull, 0xFFFFFFFC},
+        ReadCase{"Jump0xFFFFFFFCIndexedFloat", kSixteen, 0xFFFFFFFC, IndexedFloat(1, 2), 0,
+                 0xFFFFFFFC},
+        ReadCase{"Jump0xFFFFFFFFString", kSixteen, 0xFFFFFFFF, ReadString, kNull, 0xFFFFFFFF},
+        ReadCase{"Jump0xFFFFFFFFIndexedFloat", kSixteen, 0xFFFFFFFF, IndexedFloat(0, 1), 0,
+                 0xFFFFFFFF},
         ReadCase{"Jump0xFFFFFFFCSkip", kSixteen, 0xFFFFFFFC, SkipBy(8), 0xFFFFFFFC, 0xFFFFFFFC},
         ReadCase{"Jump0xFFFFFFFFInt", kSixteen, 0xFFFFFFFF, ReadInt, 0, 0xFFFFFFFF},
         ReadCase{"Jump0xFFFFFFFFFloat", kSixteen, 0xFFFFFFFF, ReadFloat, 0, 0xFFFFFFFF},
