@@ -582,7 +582,8 @@ void Assembler::ParseFileDirective(const Tokens& tokens, size_t at) {
         Error(m_line, name.column, "a .file name takes no \\x escapes");
         return;
     }
-    if (const char* problem = FileNameProblem(name.bytes)) {
+    // Checked on the UTF-8 form: in code page 932 a '\' byte may be half of a character.
+    if (const char* problem = FileNameProblem(name.utf8)) {
         Error(m_line, name.column, problem);
         return;
     }

@@ -144,6 +144,13 @@ TEST(Assembler, FilesOfTheirOwnWithLocalLabels) {
     EXPECT_EQ(result.files[2].hostPath, "story02.bin");
 }
 
+TEST(Assembler, FileNamesInJapanese) {
+    qztools::AssembleResult result = AssembleScenario(".file \"ソ\\\\表.bin\"\nstop\n");
+    ASSERT_TRUE(result.Ok()) << result.Report();
+    EXPECT_EQ(result.files[0].name, "\x83\x5C\\\x95\x5C.bin");
+    EXPECT_EQ(result.files[0].hostPath, "ソ/表.bin");
+}
+
 TEST(Assembler, AnEmptySourceIsAnEmptyFile) {
     qztools::AssembleResult result = AssembleScenario("; nothing\n\n");
     ASSERT_TRUE(result.Ok());
