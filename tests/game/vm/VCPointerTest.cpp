@@ -84,7 +84,7 @@ auto StringAt = [](uint32_t address) {
 INSTANTIATE_TEST_SUITE_P(
     CodePointer, ReadTable,
     testing::Values(
-        // The Part's cases.
+        // The documented cases.
         ReadCase{"FirstWord", kSeven, 0, ReadInt, 7, 4},
         ReadCase{"SecondWord", kSeven, 4, ReadInt, 9, 8},
         ReadCase{"PastTheEndStays", kSeven, 8, ReadInt, 0, 8},
