@@ -3,7 +3,7 @@
 #include "engine/file/LZSS.h"
 #include "engine/file/QZXOREncryption.h"
 #include "platform/win32/CodePage.h"
-#include "tools/common/Cp932Name.h"
+#include "tools/scenario/Cp932Text.h"
 
 #include <sys/stat.h>
 
@@ -138,8 +138,9 @@ bool ArchiveNameOf(const std::string& relativeUtf8, std::string& name, std::stri
         std::string part = relativeUtf8.substr(start, slash == std::string::npos ? std::string::npos
                                                                                  : slash - start);
         std::string cp932;
-        const bool exact = ToCp932Exact(part, cp932);
-        if (HasSeparator(cp932)) {
+        std::string bad;
+        const bool exact = Utf8ToCp932Exact(part, cp932, bad);
+        if (exact && HasSeparator(cp932)) {
             error = "\"" + relativeUtf8 + "\": \"" + part +
                     "\" would hold a folder separator in code page 932";
             return false;

@@ -1,7 +1,7 @@
 #include "tools/save/SaveContainerWriter.h"
 
 #include "platform/win32/CodePage.h"
-#include "tools/common/Cp932Name.h"
+#include "tools/scenario/Cp932Text.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -69,7 +69,9 @@ bool ParseRecordArgument(const std::string& argument, SaveRecord& record, std::s
         error = "\"" + argument + "\": the id must be a 32-bit integer";
         return false;
     }
-    if (!ToCp932Exact(name, record.name)) {
+    std::string bad;
+    record.name.clear();
+    if (!Utf8ToCp932Exact(name, record.name, bad)) {
         error = "\"" + argument + "\": the name has no code page 932 form";
         return false;
     }

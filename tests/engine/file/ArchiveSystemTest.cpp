@@ -89,7 +89,7 @@ protected:
 // The fixture folder, packed at build time by qzarc four ways, reads back byte for byte.
 TEST_F(Archives, PackedFixturesReadBackEveryEntry) {
     namespace fs = std::filesystem;
-    const fs::path content = fs::path(QZ_FIXTURE_SOURCE_DIR) / "archive/content";
+    const fs::path content = fs::path(QZ_ARCHIVE_SOURCE_DIR) / "content";
     struct Variant {
         const char* file;
         bool packedDirectory;
@@ -100,7 +100,7 @@ TEST_F(Archives, PackedFixturesReadBackEveryEntry) {
           Variant{"stored.arc", true, false}, Variant{"stored_plain_dir.arc", false, false}}) {
         SCOPED_TRACE(v.file);
         const std::string arc =
-            qztest::ReadFile(std::string(QZ_FIXTURE_DIR) + "/archive/" + v.file);
+            qztest::ReadFile(std::string(QZ_ARCHIVE_FIXTURE_DIR) + "/" + v.file);
         ASSERT_GT(arc.size(), 32u);
         qztest::WriteFile(m_dir / "data.arc", arc);
         g_FileArchiveSystem.Initialize(kArchiveKey, false, true);
@@ -162,8 +162,8 @@ TEST_F(Archives, AFolderOnDiskIsReadFromTheArchive) {
 }
 
 TEST_F(Archives, TheNewestCopyWinsWhateverTheMountOrder) {
-    const std::string older = qztest::ReadFile(std::string(QZ_FIXTURE_DIR) + "/archive/older.arc");
-    const std::string newer = qztest::ReadFile(std::string(QZ_FIXTURE_DIR) + "/archive/newer.arc");
+    const std::string older = qztest::ReadFile(std::string(QZ_ARCHIVE_FIXTURE_DIR) + "/older.arc");
+    const std::string newer = qztest::ReadFile(std::string(QZ_ARCHIVE_FIXTURE_DIR) + "/newer.arc");
     for (bool newerFirst : {false, true}) {
         std::filesystem::remove_all(m_dir / "a.arc");
         std::filesystem::remove_all(m_dir / "b.arc");

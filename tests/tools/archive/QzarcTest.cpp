@@ -9,8 +9,8 @@ namespace {
 
 using qztest::RunProgram;
 
-const std::string kContent = std::string(QZ_FIXTURE_SOURCE_DIR) + "/archive/content";
-const std::string kPacked = std::string(QZ_FIXTURE_DIR) + "/archive/packed.arc";
+const std::string kContent = std::string(QZ_ARCHIVE_SOURCE_DIR) + "/content";
+const std::string kPacked = std::string(QZ_ARCHIVE_FIXTURE_DIR) + "/packed.arc";
 
 TEST(Qzarc, PackWithAFixedTimeIsReproducible) {
     qztest::TempDir dir;
@@ -45,8 +45,8 @@ TEST(Qzarc, CatWritesTheEntryBytes) {
 }
 
 TEST(Qzarc, CatMountsInTheOrderGiven) {
-    const std::string older = std::string(QZ_FIXTURE_DIR) + "/archive/older.arc";
-    const std::string newer = std::string(QZ_FIXTURE_DIR) + "/archive/newer.arc";
+    const std::string older = std::string(QZ_ARCHIVE_FIXTURE_DIR) + "/older.arc";
+    const std::string newer = std::string(QZ_ARCHIVE_FIXTURE_DIR) + "/newer.arc";
     for (const auto& order : {std::vector<std::string>{older, newer}, {newer, older}}) {
         qztest::ProgramResult r = RunProgram({QZARC_EXE, "cat", order[0], order[1], "shared.txt"});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -56,7 +56,7 @@ TEST(Qzarc, CatMountsInTheOrderGiven) {
 
 TEST(Qzarc, ListShowsNamesSizesAndTimes) {
     qztest::ProgramResult r =
-        RunProgram({QZARC_EXE, "list", std::string(QZ_FIXTURE_DIR) + "/archive/older.arc"});
+        RunProgram({QZARC_EXE, "list", std::string(QZ_ARCHIVE_FIXTURE_DIR) + "/older.arc"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "old_only.txt\t26\t26\t2023-11-14T22:13:20Z\n"
                      "shared.txt\t15\t15\t2023-11-14T22:13:20Z\n");
