@@ -3,6 +3,7 @@
 #include "engine/app/QZWindow.h"
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/ScreenMetrics.h"
@@ -83,7 +84,10 @@ int CMainApp::InitDirectX() {
     // 4. formats: CQZAppDeviceInfo::ChooseFormats with that format
     // 5. device: CreateDirectXGraphicsDevice for the window and full-screen sizes
     // 6. input: InitializeDirectInput with the main window
-    // 7. sound: InitializeXAudio2
+    // 7. Sound: the engine and its mastering voice; the window's destruction releases them.
+    if (FAILED(InitializeXAudio2())) {
+        return 0;
+    }
     // 8. movies: InitializeDirectShow, only when movies play
     // 9. one empty frame: BeginDirectXGraphicsScene, EndDirectXGraphicsScene
     return 1;
