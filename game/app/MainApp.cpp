@@ -3,11 +3,56 @@
 #include "engine/app/QZWindow.h"
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/graphics/D3DXRuntime.h"
+#include "engine/graphics/DirectXGraphics.h"
+#include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/ScreenMetrics.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr char kD3DXMissing[] =
+    "\x95K\x97v\x82\xC8"
+    "DirectX\x83\x89\x83\x93\x83^\x83"
+    "C\x83\x80\x82\xAA\x8C\xA9\x82\xC2\x82"
+    "\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n\x90\xBB\x95i\x82\xCC\x83"
+    "f\x83"
+    "B\x83X\x83N"
+    "\x82\xA9\x82\xE7\x83\x89\x83\x93\x83`\x83\x83\x81[\x82\xF0\x97\xA7\x82\xBF\x8F\xE3\x82\xB0"
+    "\x81"
+    "ADirectX\x82\xF0\x83"
+    "C\x83\x93\x83X\x83g\x81[\x83\x8B\x82\xB5\x82\xC4\x82\xAD\x82\xBE"
+    "\x82\xB3\x82\xA2\x81"
+    "B";
+constexpr char kD3DXMissingTitle[] = "DirectX\x83\x89\x83\x93\x83^\x83"
+                                     "C\x83\x80\x83G\x83\x89\x81[";
+
+// X8R8G8B8 when the adapter takes it for a windowed device on its display format, else
+// R5G6B5; unknown when neither.
+D3DFORMAT ChooseBackBufferFormat() {
+    D3DDISPLAYMODE mode{};
+    g_pD3D->GetAdapterDisplayMode(0, &mode);
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+        if (SUCCEEDED(g_pD3D->CheckDeviceType(0, D3DDEVTYPE_HAL, mode.Format, format, TRUE))) {
+            return format;
+        }
+    }
+    return D3DFMT_UNKNOWN;
+}
+
+} // namespace
+
+CMainApp::CMainApp() {
+    // The idle step changes the display mode through the device module.
+    SetGraphicsPort(&m_graphicsPort);
+}
 
 void CMainApp::SetupAppStartupInfo(HINSTANCE instance) {
     SetStartupInfo(instance, kGameTitle, kInstanceMutexName);
@@ -77,19 +122,42 @@ int CMainApp::Init() {
 }
 
 int CMainApp::InitDirectX() {
-    // Each failure below will return 0 at once.
-    // 1. D3DX runtime: CheckD3DXRuntime; when missing, the message box owned by the main window
-    // 2. graphics: InitDirectXGraphics
-    // 3. back-buffer format: X8R8G8B8, else R5G6B5, for the adapter's current display mode
-    // 4. formats: CQZAppDeviceInfo::ChooseFormats with that format
-    // 5. device: CreateDirectXGraphicsDevice for the window and full-screen sizes
+    // Each failure below returns 0 at once.
+    HWND window = m_pWindow != nullptr ? m_pWindow->GetHWND() : nullptr;
+    // 1. D3DX runtime.
+    if (CheckD3DXRuntime() != 0) {
+        MessageBoxA(window, kD3DXMissing, kD3DXMissingTitle, MB_OK);
+        return 0;
+    }
+    // 2. Direct3D, the adapter report and the enumeration.
+    if (FAILED(InitDirectXGraphics())) {
+        return 0;
+    }
+    // 3. The back-buffer format for the adapter's current display mode.
+    D3DFORMAT format = ChooseBackBufferFormat();
+    if (format == D3DFMT_UNKNOWN) {
+        return 0;
+    }
+    // 4. The resource formats for the whole run.
+    CQZAppDeviceInfo* deviceInfo = CQZSingleton<CQZAppDeviceInfo>::GetInstance();
+    if (deviceInfo == nullptr || deviceInfo->ChooseFormats(format, 0) == 0) {
+        return 0;
+    }
+    // 5. The device, windowed first.
+    if (FAILED(CreateDirectXGraphicsDevice(window, g_ScreenMetrics.windowWidth,
+                                           g_ScreenMetrics.windowHeight, g_ScreenMetrics.fullWidth,
+                                           g_ScreenMetrics.fullHeight, format, format))) {
+        return 0;
+    }
     // 6. input: InitializeDirectInput with the main window
     // 7. Sound: the engine and its mastering voice; the window's destruction releases them.
     if (FAILED(InitializeXAudio2())) {
         return 0;
     }
     // 8. movies: InitializeDirectShow, only when movies play
-    // 9. one empty frame: BeginDirectXGraphicsScene, EndDirectXGraphicsScene
+    // 9. One empty frame.
+    BeginDirectXGraphicsScene();
+    EndDirectXGraphicsScene();
     return 1;
 }
 
@@ -106,9 +174,13 @@ void CMainApp::Frame() {
     // 5. Only the drawing falls behind when the frames run late.
     int forceDraw = common != nullptr ? common->GetForceDraw() : 0;
     if (ShouldDrawFrame(forceDraw, m_fpsTimer.IsSkipFrame())) {
-        // 6. drawing: BeginDirectXGraphicsScene (nothing more when it fails), the adjuster's
-        //    BeginFrame, CRenderingManager::Render, the adjuster's EndFrame in full screen,
-        //    EndScene and Present
+        // 6. Drawing; a device not yet back from a loss draws nothing.
+        if (SUCCEEDED(BeginDirectXGraphicsScene())) {
+            // resolution adjuster: QZResolutionAdjuster::BeginFrame with the windowed flag
+            // rendering manager: CRenderingManager::Render
+            // resolution adjuster: QZResolutionAdjuster::EndFrame, in full screen only
+            EndDirectXGraphicsScene();
+        }
     }
 
     // 7. Every frame, drawn or not.

@@ -3,6 +3,7 @@
 
 #include "engine/app/FPSTimer.h"
 #include "engine/app/QZDirectXApp.h"
+#include "engine/graphics/DirectXGraphicsPort.h"
 #include "game/app/AppKeyEvent.h"
 
 // The window-class name and the first caption; the scenario may set another caption.
@@ -12,7 +13,7 @@ constexpr char kInstanceMutexName[] = "Trial_Zelvo000";
 
 class CMainApp : public CQZDirectXApp {
 public:
-    CMainApp() = default;
+    CMainApp();
     ~CMainApp() override = default;
 
     int Init() override;
@@ -37,6 +38,7 @@ protected:
     CFPSTimer m_fpsTimer;
 
 private:
+    CDirectXGraphicsPort m_graphicsPort;
     bool m_startupFailed = false;
     // Exit restores the timer resolution only when Init raised it.
     bool m_timerPeriodRaised = false;

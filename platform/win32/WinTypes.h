@@ -16,6 +16,8 @@ using LRESULT = std::intptr_t;
 using ATOM = std::uint16_t;
 using HRESULT = std::int32_t;
 using HANDLE = void*;
+using ULONG = std::uint32_t;
+using INT = int;
 // Wide text is UTF-16, as on Windows; wchar_t is 32-bit here.
 using WCHAR = char16_t;
 
@@ -38,6 +40,8 @@ constexpr BOOL FALSE = 0;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 
 constexpr bool SUCCEEDED(HRESULT hr) {
     return hr >= 0;
@@ -57,6 +61,13 @@ struct FILETIME {
 struct POINT {
     LONG x;
     LONG y;
+};
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
 };
 
 struct MSG {

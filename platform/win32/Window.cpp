@@ -2,6 +2,7 @@
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Mutex.h"
+#include "platform/win32/WindowPlacement.h"
 #include "platform/win32/WindowTable.h"
 
 #include <dlfcn.h>
@@ -229,10 +230,20 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
     }
     LONG previous = 0;
     switch (index) {
-    case GWL_STYLE:
+    case GWL_STYLE: {
         previous = record->style;
         record->style = value;
+        char line[64];
+        std::snprintf(line, sizeof line, "SetWindowLongA(GWL_STYLE,0x%08X)",
+                      static_cast<unsigned>(value));
+        qzplatform::RecordWindowCall(line);
+        // A pop-up window has no border.
+        if (record->sdl != nullptr) {
+            bool popup = (static_cast<DWORD>(value) & WS_POPUP) != 0;
+            SDL_SetWindowBordered(record->sdl, popup ? SDL_FALSE : SDL_TRUE);
+        }
         break;
+    }
     case GWL_USERDATA:
         previous = record->userData;
         record->userData = value;

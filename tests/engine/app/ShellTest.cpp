@@ -11,6 +11,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using qztest::Events;
@@ -204,13 +206,16 @@ TEST_F(Shell, LeftWindowReceivesNoMoreMessages) {
 
 TEST_F(Shell, RealClockFramesArePaced) {
     qztest::TestApp app;
-    CFPSTimer timer;
+    // Made at the first frame: a timer made before a slow start-up would let the first frames
+    // catch up without sleeping.
+    std::optional<CFPSTimer> timer;
     DWORD start = 0;
     app.onFrame = [&](qztest::TestApp& a) {
         if (a.frames == 1) {
+            timer.emplace();
             start = timeGetTime();
         }
-        timer.WaitNextFrame();
+        timer->WaitNextFrame();
         if (a.frames == 121) {
             a.RequestClose();
         }

@@ -184,8 +184,10 @@ TEST_F(MainApp, TheDirectXStartUpStartsTheSoundAndTheWindowsEndReleasesIt) {
     EXPECT_EQ(RunMainApp(app), 0);
     EXPECT_TRUE(started);
     EXPECT_EQ(g_pXAudio2, nullptr);
-    EXPECT_EQ(qztest::ReadFile(m_folder / "log.txt"),
-              "Initialize XAudio2...\nSuccess Initialization of XAudio2\n\nRelease XAudio2\n\n");
+    const std::string log = qztest::ReadFile(m_folder / "log.txt");
+    std::size_t at = log.find("Initialize XAudio2...\nSuccess Initialization of XAudio2\n\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("Release XAudio2\n\n", at), std::string::npos) << log;
     qzxaudio2::fake::Uninstall();
 }
 
@@ -197,8 +199,9 @@ TEST_F(MainApp, WithoutSoundTheStartUpFails) {
     EXPECT_TRUE(app.StartupFailed());
     EXPECT_EQ(app.frames, 0);
     EXPECT_EQ(app.exits, 1);
-    EXPECT_EQ(qztest::ReadFile(m_folder / "log.txt"),
-              "Initialize XAudio2...\nFailed Create Mastering Voice!\n");
+    EXPECT_NE(qztest::ReadFile(m_folder / "log.txt")
+                  .find("Initialize XAudio2...\nFailed Create Mastering Voice!\n"),
+              std::string::npos);
     qzxaudio2::fake::Uninstall();
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// Which implementation Direct3DCreate9 hands out, the layer's log line sink, and the switches
+// tests set on whichever backend runs.
+
+#include "platform/d3d9/D3D9.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace qzd3d9 {
+
+// Makes the object Direct3DCreate9 returns; empty restores the GL backend.
+using Factory = std::function<IDirect3D9*()>;
+void SetFactory(Factory factory);
+IDirect3D9* CreateGlDirect3D();
+
+// One line per refusal or oddity (no trailing newline). Default: stderr.
+using LogSink = std::function<void(const std::string& line)>;
+LogSink SetLogSink(LogSink sink);
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Switches both backends honour.
+struct TestSwitches {
+    // Reset refuses with D3DERR_INVALIDCALL while default-pool objects live, as Direct3D 9
+    // does; otherwise it logs them and goes on.
+    bool strictReset = false;
+    // Textures are made with sizes rounded up to powers of two.
+    bool roundTexturesToPow2 = false;
+    // Scripted answers, used up front to back before the real ones.
+    std::deque<HRESULT> presentResults;
+    std::deque<HRESULT> testCooperativeLevelResults;
+};
+TestSwitches& Switches();
+// Back to the defaults.
+void ResetSwitches();
+
+// Takes the next scripted result of a queue, if any.
+bool TakeScripted(std::deque<HRESULT>& queue, HRESULT* result);
+
+} // namespace qzd3d9

@@ -1,0 +1,45 @@
+#include "platform/d3d9/PixelBuffer.h"
+
+#include "platform/d3d9/Formats.h"
+
+namespace qzd3d9 {
+
+PixelBuffer::PixelBuffer(UINT width, UINT height, D3DFORMAT format)
+    : m_width(width), m_height(height), m_format(format), m_pitch(width * BytesPerPixel(format)),
+      m_bytes(static_cast<size_t>(m_pitch) * height, 0) {
+    // The unused bits of an opaque format read as ones from the start.
+    if (HasUnusedAlphaBits(format)) {
+        FillUnusedAlpha(format, m_bytes.data(), width * height);
+    }
+}
+
+HRESULT PixelBuffer::Lock(D3DLOCKED_RECT* locked, const RECT* rect) {
+    if (locked == nullptr || m_locked || m_bytes.empty()) {
+        return D3DERR_INVALIDCALL;
+    }
+    RECT r{0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
+    if (rect != nullptr) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
+            rect->top >= rect->bottom || rect->right > static_cast<LONG>(m_width) ||
+            rect->bottom > static_cast<LONG>(m_height)) {
+            return D3DERR_INVALIDCALL;
+        }
+        r = *rect;
+    }
+    m_locked = true;
+    m_lockedRect = r;
+    locked->Pitch = static_cast<INT>(m_pitch);
+    locked->pBits = m_bytes.data() + static_cast<size_t>(r.top) * m_pitch +
+                    static_cast<size_t>(r.left) * BytesPerPixel(m_format);
+    return D3D_OK;
+}
+
+HRESULT PixelBuffer::Unlock() {
+    if (!m_locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    m_locked = false;
+    return D3D_OK;
+}
+
+} // namespace qzd3d9

@@ -1,0 +1,44 @@
+#pragma once
+// Pixels in memory in Direct3D's layout (row 0 at the top, pitch = width x bytes per pixel),
+// with the lock rules: one lock at a time, rectangles inside the surface.
+
+#include "platform/d3d9/D3D9Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qzd3d9 {
+
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(UINT width, UINT height, D3DFORMAT format);
+
+    UINT Width() const { return m_width; }
+    UINT Height() const { return m_height; }
+    D3DFORMAT Format() const { return m_format; }
+    INT Pitch() const { return static_cast<INT>(m_pitch); }
+    std::uint8_t* Data() { return m_bytes.data(); }
+    const std::uint8_t* Data() const { return m_bytes.data(); }
+    size_t Size() const { return m_bytes.size(); }
+
+    // D3DERR_INVALIDCALL when already locked, or for a rectangle that is empty or leaves the
+    // surface.
+    HRESULT Lock(D3DLOCKED_RECT* locked, const RECT* rect);
+    HRESULT Unlock();
+    bool IsLocked() const { return m_locked; }
+    // The rectangle of the last lock (whole surface for none).
+    const RECT& LockedRect() const { return m_lockedRect; }
+
+private:
+    UINT m_width = 0;
+    UINT m_height = 0;
+    D3DFORMAT m_format = D3DFMT_UNKNOWN;
+    UINT m_pitch = 0;
+    std::vector<std::uint8_t> m_bytes;
+    bool m_locked = false;
+    RECT m_lockedRect{};
+};
+
+} // namespace qzd3d9

@@ -1,0 +1,226 @@
+// The game's DirectX start-up and the drawing steps of its frame, over the recording fake and
+// on the real GL backend.
+
+#include "engine/core/QZCallbackManager.h"
+#include "engine/core/QZSingleton.h"
+#include "engine/graphics/AdapterInfo.h"
+#include "engine/graphics/D3DXRuntime.h"
+#include "engine/graphics/DeviceCallbacks.h"
+#include "engine/graphics/DirectXGraphics.h"
+#include "game/app/AppCommonInfo.h"
+#include "game/app/AppSetting.h"
+#include "game/app/GameMain.h"
+#include "game/app/MainApp.h"
+#include "game/app/ScreenMetrics.h"
+#include "platform/d3d9/Backend.h"
+#include "platform/d3d9/fake/FakeD3D9.h"
+#include "platform/win32/MessageBox.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ShellFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class GraphicsApp : public CMainApp {
+public:
+    std::function<void(GraphicsApp&)> onFrame;
+    int initResult = -1;
+    int frames = 0;
+    int InitDirectX() override {
+        initResult = CMainApp::InitDirectX();
+        return initResult;
+    }
+    void Frame() override {
+        ++frames;
+        CMainApp::Frame();
+        if (onFrame) {
+            onFrame(*this);
+        }
+    }
+};
+
+class MainAppGraphics : public testing::Test {
+protected:
+    void SetUp() override {
+        g_CallbackManager.ClearAll();
+        CQZSingleton<CAppCommonInfo>::Release();
+        g_AppSetting.ResetToDefaults();
+        g_ScreenMetrics = ScreenMetrics{};
+        script = &qzd3d9::fake::Install();
+    }
+    void TearDown() override {
+        qzd3d9::fake::Uninstall();
+        qzd3d9::ResetSwitches();
+        SetD3DXRuntimeProbe(nullptr);
+        g_AdapterInfo.Clear();
+        ClearDeviceCallbacks();
+        g_CallbackManager.ClearAll();
+        CQZSingleton<CAppCommonInfo>::Release();
+        g_Windowed = 1;
+        g_DeviceState = kDeviceReady;
+    }
+    // Runs the application for `frames` frames.
+    int Run(GraphicsApp& app, int frames) {
+        app.onFrame = [frames](GraphicsApp& a) {
+            if (a.frames >= frames) {
+                a.RequestClose();
+            }
+        };
+        return RunMainApp(app);
+    }
+    Calls Calls_(const char* prefix) {
+        Calls out;
+        for (const std::string& c : script->calls) {
+            if (c.rfind(prefix, 0) == 0) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+    std::string Log() const { return qztest::ReadFile(m_folder / "log.txt"); }
+
+    qzd3d9::fake::Script* script = nullptr;
+    // Frames never run late, so every one is drawn.
+    qztest::FakeClock m_clock;
+    qztest::ScopedClock m_scopedClock{&m_clock};
+    qztest::ScopedRuntimeDir m_runtime;
+    qztest::TempDir m_folder;
+    qztest::ScopedWorkingDir m_cwd{m_folder.Path()};
+};
+
+TEST_F(MainAppGraphics, MissingD3DXShowsItsBoxOwnedByTheWindow) {
+    for (int answer : {1, 2, 3}) {
+        static int s_answer;
+        s_answer = answer;
+        SetD3DXRuntimeProbe([] { return s_answer; });
+        qztest::ScopedMessageBoxRecorder boxes;
+        GraphicsApp app;
+        EXPECT_EQ(Run(app, 1), 1);
+        EXPECT_EQ(app.initResult, 0);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_NE(boxes.calls[0].owner, nullptr);
+        EXPECT_EQ(boxes.calls[0].caption, "DirectX\x83\x89\x83\x93\x83^\x83"
+                                          "C\x83\x80\x83G\x83\x89\x81[");
+        EXPECT_EQ(boxes.calls[0].text.rfind("\x95K\x97v\x82\xC8"
+                                            "DirectX",
+                                            0),
+                  0u);
+        EXPECT_NE(boxes.calls[0].text.find("\n\x90\xBB\x95i"), std::string::npos);
+        EXPECT_EQ(boxes.calls[0].type, MB_OK);
+        EXPECT_TRUE(script->calls.empty());
+    }
+}
+
+TEST_F(MainAppGraphics, StartUpFailuresStopWithoutABox) {
+    struct Case {
+        const char* name;
+        std::function<void(qzd3d9::fake::Script&)> prepare;
+    } cases[] = {
+        {"no Direct3D", [](qzd3d9::fake::Script& s) { s.createFails = true; }},
+        {"no back-buffer format",
+         [](qzd3d9::fake::Script& s) {
+             s.checkDeviceType = [](D3DFORMAT, D3DFORMAT, BOOL) { return D3DERR_NOTAVAILABLE; };
+         }},
+        {"no texture format",
+         [](qzd3d9::fake::Script& s) {
+             s.checkFormat = [](D3DFORMAT, DWORD, D3DRESOURCETYPE, D3DFORMAT) {
+                 return D3DERR_NOTAVAILABLE;
+             };
+         }},
+        {"no device",
+         [](qzd3d9::fake::Script& s) {
+             s.createDeviceResults = {{D3DDEVTYPE_HAL, D3DERR_NOTAVAILABLE},
+                                      {D3DDEVTYPE_REF, D3DERR_NOTAVAILABLE}};
+         }},
+    };
+    for (const Case& c : cases) {
+        script = &qzd3d9::fake::Install();
+        c.prepare(*script);
+        qztest::ScopedMessageBoxRecorder boxes;
+        GraphicsApp app;
+        EXPECT_EQ(Run(app, 1), 1) << c.name;
+        EXPECT_EQ(app.initResult, 0) << c.name;
+        EXPECT_EQ(app.frames, 0) << c.name;
+        EXPECT_TRUE(boxes.calls.empty()) << c.name;
+        // What was made is released through the shutdown list.
+        EXPECT_EQ(g_pD3DDevice, nullptr) << c.name;
+        EXPECT_EQ(g_pD3D, nullptr) << c.name;
+        g_AdapterInfo.Clear();
+    }
+}
+
+TEST_F(MainAppGraphics, BackBufferFormatFallsBackTo16Bit) {
+    script->checkDeviceType = [](D3DFORMAT, D3DFORMAT back, BOOL) {
+        return back == D3DFMT_R5G6B5 ? D3D_OK : D3DERR_NOTAVAILABLE;
+    };
+    GraphicsApp app;
+    EXPECT_EQ(Run(app, 1), 0);
+    EXPECT_EQ(Calls_("CheckDeviceType"),
+              (Calls{"CheckDeviceType(22,22)", "CheckDeviceType(22,23)"}));
+    EXPECT_EQ(g_DXPPManager.m_windowed.BackBufferFormat, D3DFMT_R5G6B5);
+    EXPECT_EQ(g_DXPPManager.m_fullScreen.BackBufferFormat, D3DFMT_R5G6B5);
+}
+
+TEST_F(MainAppGraphics, StartUpMakesTheDeviceAndAnEmptyFrameThenFramesDraw) {
+    g_AppSetting.fullWidth = 1280;
+    g_AppSetting.fullHeight = 720;
+    GraphicsApp app;
+    EXPECT_EQ(Run(app, 2), 0);
+    EXPECT_EQ(app.initResult, 1);
+    EXPECT_EQ(Calls_("CreateDevice"), (Calls{"CreateDevice(HAL,0x44,800x600,windowed)"}));
+    EXPECT_EQ(g_DXPPManager.m_fullScreen.BackBufferWidth, 1280u);
+    // The empty frame, then two drawn frames.
+    EXPECT_EQ(Calls_("Present").size(), 3u);
+    EXPECT_EQ(Calls_("BeginScene").size(), 3u);
+    EXPECT_NE(Log().find("Success Initialization of DirectXGraphics"), std::string::npos);
+    EXPECT_NE(Log().find("Release DirectXGraphics objects"), std::string::npos);
+}
+
+TEST_F(MainAppGraphics, ALostDeviceDrawsNothingUntilItIsBack) {
+    GraphicsApp app;
+    qzd3d9::Switches().presentResults = {D3D_OK, D3DERR_DEVICELOST};
+    qzd3d9::Switches().testCooperativeLevelResults = {D3DERR_DEVICELOST, D3DERR_DEVICELOST};
+    EXPECT_EQ(Run(app, 5), 0);
+    EXPECT_EQ(app.frames, 5);
+    // Empty frame and frame 1 present; frames 2 and 3 wait; frame 4 resets and draws, frame 5
+    // draws.
+    EXPECT_EQ(Calls_("Present").size(), 4u);
+    EXPECT_EQ(Calls_("Reset").size(), 1u);
+}
+
+TEST_F(MainAppGraphics, TheIdleStepChangesTheDisplayModeThroughTheDevice) {
+    GraphicsApp app;
+    bool asked = false;
+    app.onFrame = [&](GraphicsApp& a) {
+        if (!asked) {
+            asked = true;
+            CQZSingleton<CAppCommonInfo>::GetInstance()->SetScreenMode(1);
+        } else if (g_Windowed == 0) {
+            a.RequestClose();
+        }
+        if (a.frames > 20) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(g_Windowed, 0);
+    EXPECT_EQ(Calls_("Reset"), (Calls{"Reset(800x600,full-screen)"}));
+}
+
+TEST_F(MainAppGraphics, OnTheGlBackendTheAdapterReportNamesTheRenderer) {
+    qzd3d9::fake::Uninstall();
+    GraphicsApp app;
+    EXPECT_EQ(Run(app, 2), 0);
+    EXPECT_EQ(app.initResult, 1);
+    EXPECT_NE(Log().find("\tName = [ llvmpipe"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("\tDriver = [ offscreen ]"), std::string::npos);
+}
+
+} // namespace
