@@ -242,7 +242,18 @@ bool EncodeOgg(const Signal& signal, const OggOptions& options, std::string* out
         *error = "Ogg needs 1 to 8 channels and a rate of at least 1000 Hz";
         return false;
     }
-    const std::vector<std::int16_t> samples = Render(signal);
+    return EncodeOggSamples(Render(signal), signal.channels, signal.rate, options, out, error);
+}
+
+bool EncodeOggSamples(const std::vector<std::int16_t>& samples, int channels, int rate,
+                      const OggOptions& options, std::string* out, std::string* error) {
+    if (channels < 1 || channels > 8 || rate < 1000) {
+        *error = "Ogg needs 1 to 8 channels and a rate of at least 1000 Hz";
+        return false;
+    }
+    Signal signal;
+    signal.channels = channels;
+    signal.rate = rate;
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, signal.channels, signal.rate, options.quality) != 0) {

@@ -63,5 +63,8 @@ struct OggOptions {
 
 bool EncodeOgg(const Signal& signal, const OggOptions& options, std::string* out,
                std::string* error);
+// Interleaved 16-bit samples made elsewhere.
+bool EncodeOggSamples(const std::vector<std::int16_t>& samples, int channels, int rate,
+                      const OggOptions& options, std::string* out, std::string* error);
 
 } // namespace qztools::sound
