@@ -135,13 +135,8 @@ bool OggLoader::TakeStreamInfo() {
 
 bool OggLoader::Load(const char* name) {
     Close();
-    m_file = std::make_unique<CQZFile>();
-    const unsigned char* image = m_file->LoadTemp(name);
-    if (image == nullptr) {
-        OutputDebugStringA(kFileReadFailed);
-        return false;
-    }
-    return LoadFromImage(image, m_file->GetSize());
+    const unsigned char* image = ReadSoundImage(&m_file, name, kFileReadFailed);
+    return image != nullptr && LoadFromImage(image, m_file->GetSize());
 }
 
 bool OggLoader::LoadFromImage(const unsigned char* image, std::uint64_t size) {

@@ -48,6 +48,30 @@ bool CreateStreamingSourceVoiceFromFile(StreamingSourceVoiceHandle* handle, cons
     return true;
 }
 
+namespace {
+
+template <class Manager, class Make>
+bool Replace(Manager& manager, typename Manager::HandleType* handle, const char* name, Make make) {
+    typename Manager::HandleType created;
+    if (!make(&created, name)) {
+        return false;
+    }
+    manager.Remove(handle);
+    *handle = created;
+    return true;
+}
+
+} // namespace
+
+bool ReplaceVoiceFromFile(SourceVoiceHandle* handle, const char* name) {
+    return Replace(g_SourceVoiceManager, handle, name, &CreateSourceVoiceFromFile);
+}
+
+bool ReplaceVoiceFromFile(StreamingSourceVoiceHandle* handle, const char* name) {
+    return Replace(g_StreamingSourceVoiceManager, handle, name,
+                   &CreateStreamingSourceVoiceFromFile);
+}
+
 } // namespace QZXAudio2
 
 namespace {

@@ -27,6 +27,11 @@ bool CreateSourceVoiceFromFile(SourceVoiceHandle* handle, const char* name);
 // A voice streaming the disk file, registered; false as above.
 bool CreateStreamingSourceVoiceFromFile(StreamingSourceVoiceHandle* handle, const char* name);
 
+// A new voice from the file in place of the one *handle names (removed), or, when the file
+// does not load, false with everything as it was.
+bool ReplaceVoiceFromFile(SourceVoiceHandle* handle, const char* name);
+bool ReplaceVoiceFromFile(StreamingSourceVoiceHandle* handle, const char* name);
+
 } // namespace QZXAudio2
 
 // The engine and its mastering voice; registers ReleaseXAudio2 in the shutdown list. A

@@ -4,6 +4,7 @@
 #include "engine/sound/OggLoader.h"
 #include "engine/sound/WaveLoader.h"
 #include "platform/win32/MulDiv.h"
+#include "platform/win32/Process.h"
 
 #include <algorithm>
 #include <climits>
@@ -177,6 +178,16 @@ BYTE* BaseSoundLoader::AllocatePcm() {
     }
     m_pcm.reset(new (std::nothrow) BYTE[m_dataSize == 0 ? 1 : m_dataSize]());
     return m_pcm.get();
+}
+
+const unsigned char* ReadSoundImage(std::unique_ptr<CQZFile>* file, const char* name,
+                                    const char* failure) {
+    *file = std::make_unique<CQZFile>();
+    const unsigned char* image = (*file)->LoadTemp(name);
+    if (image == nullptr) {
+        OutputDebugStringA(failure);
+    }
+    return image;
 }
 
 ISoundLoader* CreateSoundLoader(const std::string& name) {

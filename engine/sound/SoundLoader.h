@@ -3,6 +3,7 @@
 // lines) or read piece by piece from a disk file (music) with the loop rules of streamed
 // playback. Positions, loop points and sizes are bytes of PCM, always whole frames.
 
+#include "engine/file/QZFile.h"
 #include "platform/xaudio2/XAudio2.h"
 
 #include <cstdint>
@@ -126,6 +127,11 @@ private:
 
     std::unique_ptr<BYTE[]> m_pcm;
 };
+
+// A whole-file load's first step: the file into file's shared scratch buffer (archives or
+// disk), or null after failure went to the debugger output.
+const unsigned char* ReadSoundImage(std::unique_ptr<CQZFile>* file, const char* name,
+                                    const char* failure);
 
 // The loader for the name's extension ("wav", "WAV", "ogg", "OGG", nothing else), or null.
 ISoundLoader* CreateSoundLoader(const std::string& name);

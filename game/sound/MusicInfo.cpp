@@ -89,12 +89,9 @@ QZXAudio2::ISourceVoice* CBGMInfo::GetVoice() const {
 }
 
 bool CBGMInfo::LoadFile(const std::string& name) {
-    QZXAudio2::StreamingSourceVoiceHandle created;
-    if (!QZXAudio2::CreateStreamingSourceVoiceFromFile(&created, name.c_str())) {
+    if (!QZXAudio2::ReplaceVoiceFromFile(&m_handle, name.c_str())) {
         return false;
     }
-    QZXAudio2::g_StreamingSourceVoiceManager.Remove(&m_handle);
-    m_handle = created;
     m_fileName = name;
     return true;
 }
@@ -137,12 +134,9 @@ QZXAudio2::ISourceVoice* CLoopSEInfo::GetVoice() const {
 }
 
 bool CLoopSEInfo::LoadFile(const std::string& name) {
-    QZXAudio2::SourceVoiceHandle created;
-    if (!QZXAudio2::CreateSourceVoiceFromFile(&created, name.c_str())) {
+    if (!QZXAudio2::ReplaceVoiceFromFile(&m_handle, name.c_str())) {
         return false;
     }
-    QZXAudio2::g_SourceVoiceManager.Remove(&m_handle);
-    m_handle = created;
     m_fileName = name;
     return true;
 }

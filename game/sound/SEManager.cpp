@@ -15,12 +15,9 @@ void CSEInfo::Clear() {
 }
 
 bool CSEInfo::LoadFile(const std::string& name) {
-    QZXAudio2::SourceVoiceHandle created;
-    if (!QZXAudio2::CreateSourceVoiceFromFile(&created, name.c_str())) {
+    if (!QZXAudio2::ReplaceVoiceFromFile(&m_handle, name.c_str())) {
         return false;
     }
-    QZXAudio2::g_SourceVoiceManager.Remove(&m_handle);
-    m_handle = created;
     m_fileName = name;
     return true;
 }

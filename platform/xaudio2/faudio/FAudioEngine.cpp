@@ -29,7 +29,25 @@ FAudioWaveFormatEx ToFAudio(const WAVEFORMATEX& format) {
     return out;
 }
 
-class SourceVoice final : public IXAudio2SourceVoice {
+// The calls every kind of voice shares.
+template <class Interface>
+class VoiceBase : public Interface {
+public:
+    HRESULT SetVolume(float volume, UINT32 operationSet) override {
+        return ToHResult(FAudioVoice_SetVolume(m_voice, volume, operationSet));
+    }
+    void GetVolume(float* volume) override {
+        if (volume != nullptr) {
+            FAudioVoice_GetVolume(m_voice, volume);
+        }
+    }
+
+protected:
+    ~VoiceBase() = default;
+    FAudioVoice* m_voice = nullptr;
+};
+
+class SourceVoice final : public VoiceBase<IXAudio2SourceVoice> {
 public:
     SourceVoice(const WAVEFORMATEX& format, IXAudio2VoiceCallback* client)
         : m_format(format), m_client(client) {
@@ -50,14 +68,6 @@ public:
                                                   nullptr, nullptr));
     }
 
-    HRESULT SetVolume(float volume, UINT32 operationSet) override {
-        return ToHResult(FAudioVoice_SetVolume(m_voice, volume, operationSet));
-    }
-    void GetVolume(float* volume) override {
-        if (volume != nullptr) {
-            FAudioVoice_GetVolume(m_voice, volume);
-        }
-    }
     void DestroyVoice() override {
         if (m_voice != nullptr) {
             FAudioVoice_DestroyVoice(m_voice);
@@ -138,23 +148,14 @@ private:
     }
 
     Bridge m_bridge;
-    FAudioSourceVoice* m_voice = nullptr;
     WAVEFORMATEX m_format;
     IXAudio2VoiceCallback* m_client;
 };
 
-class MasteringVoice final : public IXAudio2MasteringVoice {
+class MasteringVoice final : public VoiceBase<IXAudio2MasteringVoice> {
 public:
-    explicit MasteringVoice(FAudioMasteringVoice* voice) : m_voice(voice) {}
+    explicit MasteringVoice(FAudioMasteringVoice* voice) { m_voice = voice; }
 
-    HRESULT SetVolume(float volume, UINT32 operationSet) override {
-        return ToHResult(FAudioVoice_SetVolume(m_voice, volume, operationSet));
-    }
-    void GetVolume(float* volume) override {
-        if (volume != nullptr) {
-            FAudioVoice_GetVolume(m_voice, volume);
-        }
-    }
     void DestroyVoice() override {
         FAudioVoice_DestroyVoice(m_voice);
         delete this;
@@ -162,7 +163,6 @@ public:
 
 private:
     ~MasteringVoice() = default;
-    FAudioMasteringVoice* m_voice;
 };
 
 class Engine final : public IXAudio2 {
