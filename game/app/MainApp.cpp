@@ -53,6 +53,9 @@ D3DFORMAT ChooseBackBufferFormat() {
 CMainApp::CMainApp() {
     // The idle step changes the display mode through the device module.
     SetGraphicsPort(&m_graphicsPort);
+    m_sceneManager.SetSceneFactory(&m_sceneFactory);
+    m_sceneManager.GetVCPU().SetAppPort(&m_appPort);
+    m_sceneManager.GetVCPU().SetSEManagerPort(&m_sePort);
 }
 
 void CMainApp::SetupAppStartupInfo(HINSTANCE instance) {
@@ -118,7 +121,9 @@ int CMainApp::Init() {
     // 13. system settings: run "AS\InitSystem.as"
     // 14. snapshot: register the snap image under "SnapImage", 0
     // 15. settings: LoadConfigFile from "cfg.cfg"; may request full screen
-    // 16. scene flow: the scene manager's start loads "bin\Scene.bin"
+    // 16. The scene flow: "bin\Scene.bin" into the scene-flow machine. A missing file is
+    //     logged by the file layer and start-up goes on.
+    m_sceneManager.Start();
     // 17. save slots: the save-slot view's top row to 0
     // 18. resolution adjuster: a new quad mesh, then QZResolutionAdjuster::Initialize
     return 1;
@@ -172,7 +177,8 @@ void CMainApp::Frame() {
     }
     // 2. input: CVirtualInputDevice::Update
     // 3. rendering manager: BeginFrame empties the render-object tables, the render process updates
-    // 4. scene manager: the scene flow and every scene on the stack
+    // 4. The scene flow and every scene on the stack.
+    m_sceneManager.Update();
 
     // 5. Only the drawing falls behind when the frames run late.
     int forceDraw = common != nullptr ? common->GetForceDraw() : 0;
