@@ -12,7 +12,8 @@ class CVCPUSceneManager : public CBaseAppVCPU, public QZLib::singleton<CVCPUScen
 public:
     CVCPUSceneManager();
 
-    // The record comes after the core record: its words are read from the pointer.
+    // The pointer stands at the scene record, its two words read next; the return offset is
+    // on the call stack until ReturnFromSceneRecord.
     virtual void CallSceneRecord() { Call(m_sceneRecord); }
     virtual void ReturnFromSceneRecord() { Return(); }
     // Also clears the wait counter; the call stack, nested levels and value stack stay.
