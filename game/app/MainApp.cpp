@@ -10,7 +10,9 @@
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
+#include "game/app/GamePorts.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/state/ConfigDataManager.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
 
@@ -54,8 +56,7 @@ CMainApp::CMainApp() {
     // The idle step changes the display mode through the device module.
     SetGraphicsPort(&m_graphicsPort);
     m_sceneManager.SetSceneFactory(&m_sceneFactory);
-    m_sceneManager.GetVCPU().SetAppPort(&m_appPort);
-    m_sceneManager.GetVCPU().SetSEManagerPort(&m_sePort);
+    InstallGamePorts(m_sceneManager.GetVCPU());
 }
 
 void CMainApp::SetupAppStartupInfo(HINSTANCE instance) {
@@ -120,7 +121,9 @@ int CMainApp::Init() {
     // 12. shaders: the five matching ".vso" vertex shaders, one pixel shader
     // 13. system settings: run "AS\InitSystem.as"
     // 14. snapshot: register the snap image under "SnapImage", 0
-    // 15. settings: LoadConfigFile from "cfg.cfg"; may request full screen
+    // 15. The player's settings from "cfg.cfg" over the script's defaults; may request full
+    //     screen. From here on the exit stores them.
+    LoadConfigFile();
     // 16. The scene flow: "bin\Scene.bin" into the scene-flow machine. A missing file is
     //     logged by the file layer and start-up goes on.
     m_sceneManager.Start();
@@ -197,8 +200,9 @@ void CMainApp::Frame() {
 }
 
 void CMainApp::Exit() {
-    // settings: SaveConfigFile to "cfg.cfg", only when this start-up reached the settings load
-    // of Init; after an earlier stop the registry is empty and the stored file stays as it is
+    // The player's settings to "cfg.cfg", only when this start-up reached the settings load of
+    // Init; after an earlier stop the stored file stays as it is.
+    SaveConfigFile();
     // rendering manager: CRenderingManager::Finalize
     if (m_timerPeriodRaised) {
         timeEndPeriod(1);

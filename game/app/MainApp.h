@@ -7,8 +7,6 @@
 #include "game/app/AppKeyEvent.h"
 #include "game/scene/DefoSceneFactory.h"
 #include "game/scene/SceneManager.h"
-#include "game/sound/SEManagerPort.h"
-#include "game/vm/DefoAppPort.h"
 
 // The window-class name and the first caption; the scenario may set another caption.
 constexpr char kGameTitle[] = "QZ Novel";
@@ -40,9 +38,7 @@ protected:
 
 private:
     CDirectXGraphicsPort m_graphicsPort;
-    // What the scene flow calls; declared before it, so they outlive it.
-    CDefoAppPort m_appPort;
-    CDefoSEManagerPort m_sePort;
+    // Declared before the scene manager, so it outlives it.
     CDefoSceneFactoryPort m_sceneFactory;
     bool m_startupFailed = false;
     // Exit restores the timer resolution only when Init raised it.

@@ -17,8 +17,7 @@ void WriteText(QZLib::binary_ostream<256>& out, const std::string& text) {
 } // namespace
 
 void CMessageLogManager::Write(QZLib::binary_ostream<256>& out) {
-    int32_t count = m_ring.GetSize();
-    out.Write(&count, sizeof(count));
+    QZLib::WriteLE(out, m_ring.GetSize());
     for (Ring::ReverseIterator it = m_ring.RBegin(); it != m_ring.REnd(); ++it) {
         WriteText(out, it->name);
         WriteText(out, it->key);
@@ -28,8 +27,7 @@ void CMessageLogManager::Write(QZLib::binary_ostream<256>& out) {
 }
 
 void CMessageLogManager::Read(QZLib::binary_istream& in, int /*version*/) {
-    int32_t count;
-    in.Read(&count, sizeof(count));
+    const int32_t count = QZLib::ReadLE<int32_t>(in);
     // Each entry takes at least its four NULs.
     if (count > 0 && uint32_t(count) > in.GetRemaining() / 4) {
         throw QZLib::read_error("Log: " + std::to_string(count) + " entries cannot fit in " +

@@ -1,9 +1,10 @@
 #pragma once
 // The last 128 lines shown, newest first, with speaker, character key and voice, and the rows
-// of the log dialog that show a window of them.
+// of the log dialog that show a window of them. Saved with every game as ("Log", 0).
 
 #include "engine/core/QZLoopVector.h"
 #include "engine/file/BinaryStream.h"
+#include "game/state/SavedObject.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@
 
 class ITextBufferManagerPort;
 
-class CMessageLogManager {
+class CMessageLogManager : public ISavedObject<_tagSaveData> {
 public:
     static constexpr int32_t kCapacity = 128;
 
@@ -35,10 +36,7 @@ public:
     };
     using Ring = CQZLoopVector<LogInfo, kCapacity>;
 
-    CMessageLogManager() = default;
-    CMessageLogManager(const CMessageLogManager&) = delete;
-    CMessageLogManager& operator=(const CMessageLogManager&) = delete;
-    virtual ~CMessageLogManager() = default;
+    CMessageLogManager() { Register("Log", 0); }
 
     // The "Log" record: the count, then each entry oldest first as four NUL-terminated
     // strings.
@@ -46,6 +44,8 @@ public:
     // All or nothing: a malformed or short record throws QZLib::read_error and leaves the log
     // as it was. A count above 128 keeps the newest 128.
     void Read(QZLib::binary_istream& in, int version);
+    void Save(SaveDataLoader3::save_ostream& out) override { Write(out); }
+    void Load(SaveDataLoader3::save_istream& in, int32_t version) override { Read(in, version); }
 
     // Entries by logical index, 0 the newest; outside the count "" and false.
     int32_t GetCount() const { return m_ring.GetSize(); }

@@ -6,17 +6,17 @@ CVCPUSceneManager::CVCPUSceneManager() : CBaseAppVCPU(VmMachine::Scene) {
     RegisterOp(44, &CVCPUSceneManager::OpSceneRecord);
     RegisterOp(45, &CVCPUSceneManager::OpRestartAddress);
     CheckOpTable();
+    Register("SceneManager", 0);
 }
 
 void CVCPUSceneManager::Write(QZLib::binary_ostream<256>& out) {
     CBaseAppVCPU::Write(out);
-    out.Write(&m_restart, sizeof(m_restart));
+    QZLib::WriteLE(out, m_restart);
 }
 
 void CVCPUSceneManager::Read(QZLib::binary_istream& in, int version) {
     CoreRecord core = ReadCore(in, version);
-    uint32_t restart;
-    in.Read(&restart, sizeof(restart));
+    uint32_t restart = QZLib::ReadLE<uint32_t>(in);
     AdoptCore(std::move(core));
     m_restart = restart;
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The scene-flow machine: the core machine that runs "bin\Scene.bin", plus the two
 // instructions that tell it which scene comes next and where a return to the title starts.
+// Saved with every game as ("SceneManager", 0).
 
 #include "engine/core/QZSingleton.h"
+#include "game/state/SavedObject.h"
 #include "game/vm/BaseAppVCPU.h"
 
 #include <cstdint>
 #include <string>
 
-class CVCPUSceneManager : public CBaseAppVCPU, public QZLib::singleton<CVCPUSceneManager> {
+class CVCPUSceneManager : public CBaseAppVCPU,
+                          public ISavedObject<_tagSaveData>,
+                          public QZLib::singleton<CVCPUSceneManager> {
 public:
     CVCPUSceneManager();
 
@@ -23,6 +27,8 @@ public:
     void Write(QZLib::binary_ostream<256>& out) override;
     // All or nothing, as the core record.
     void Read(QZLib::binary_istream& in, int version) override;
+    void Save(SaveDataLoader3::save_ostream& out) override { Write(out); }
+    void Load(SaveDataLoader3::save_istream& in, int32_t version) override { Read(in, version); }
 
     uint32_t GetSceneRecordAddress() const { return m_sceneRecord; }
     uint32_t GetRestartAddress() const { return m_restart; }

@@ -1,5 +1,8 @@
 #include "game/novel/MessageLogManager.h"
+#include "engine/core/QZSingleton.h"
 #include "game/novel/NovelPorts.h"
+
+#include "tests/game/state/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -357,5 +360,33 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRecord{"CountPastTheBytes", Count(INT32_MAX)},
                     BadRecord{"UnterminatedVoice", Unterminated()}),
     [](const testing::TestParamInfo<BadRecord>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+const CSaveDataKey kLogKey("Log", 0);
+
+TEST(MessageLogSaved, TheSingletonIsSavedAsLog) {
+    CMessageLogManager* log = CQZSingleton<CMessageLogManager>::GetInstance();
+    EXPECT_EQ(CSavedObjectRegistry<_tagSaveData>::Get().Find(kLogKey), log);
+    CQZSingleton<CMessageLogManager>::Release();
+    EXPECT_EQ(CSavedObjectRegistry<_tagSaveData>::Get().Find(kLogKey), nullptr);
+}
+
+TEST(MessageLogSaved, ItsRecordGoesThroughTheContainer) {
+    SaveDataLoader3::SaveData data;
+    Bytes record;
+    {
+        CMessageLogManager log;
+        AddLines(log, 3);
+        SaveObjectNode(log, data);
+        record = Record(log);
+    }
+    CMessageLogManager loaded;
+    LoadObjectNode(loaded, *qztest::ReadBack(data));
+    EXPECT_EQ(loaded.GetCount(), 3);
+    EXPECT_EQ(Record(loaded), record);
+}
 
 } // namespace

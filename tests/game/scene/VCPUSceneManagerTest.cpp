@@ -1,6 +1,8 @@
 #include "game/scene/VCPUSceneManager.h"
 #include "tests/game/vm/VmTestSupport.h"
 
+#include "tests/game/state/StateTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,6 +170,49 @@ TEST(SceneMachineStrings, TerminatedStringsInsideTheCodeOnly) {
     EXPECT_EQ(cpu.TerminatedStringAt(4), "");
     EXPECT_EQ(cpu.TerminatedStringAt(8), "");
     EXPECT_EQ(cpu.TerminatedStringAt(0xFFFFFFFF), "");
+}
+
+} // namespace
+
+namespace {
+
+const CSaveDataKey kSceneKey("SceneManager", 0);
+
+ISavedObject<_tagSaveData>* Registered(const CSaveDataKey& key) {
+    return CSavedObjectRegistry<_tagSaveData>::Get().Find(key);
+}
+
+TEST(SceneMachineSaved, IsSavedAsSceneManagerWhileItLives) {
+    {
+        CVCPUSceneManager cpu;
+        EXPECT_EQ(Registered(kSceneKey), &cpu);
+        EXPECT_EQ(cpu.GetKey(), kSceneKey);
+    }
+    EXPECT_EQ(Registered(kSceneKey), nullptr);
+}
+
+TEST(SceneMachineSaved, ItsRecordGoesThroughTheContainer) {
+    qztest::ScopedCodeFiles files(
+        {{"bin\\Scene.bin", qztest::Assemble(kSource, VmMachine::Scene)}});
+    SaveDataLoader3::SaveData data;
+    Bytes record;
+    {
+        CVCPUSceneManager cpu;
+        cpu.SetCode(LoadVirtualCode("bin\\Scene.bin"));
+        cpu.Jump(0);
+        cpu.Run();
+        SaveObjectNode(cpu, data);
+        record = Record(cpu);
+    }
+    std::unique_ptr<SaveDataLoader3::SaveData> read = qztest::ReadBack(data);
+    SaveDataLoader3::save_istream payload;
+    read->GetReader(kSceneKey, payload);
+    EXPECT_EQ(payload.GetSize(), 1067u);
+
+    CVCPUSceneManager other;
+    LoadObjectNode(other, *read);
+    EXPECT_EQ(Record(other), record);
+    EXPECT_EQ(other.GetRestartAddress(), kTitle);
 }
 
 } // namespace
