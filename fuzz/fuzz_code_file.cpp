@@ -45,6 +45,9 @@ public:
         return name == kName;
     }
     void ShellOpen(std::string_view file) override { Touch(file); }
+    void RequestClose() override {}
+    void RequestReset() override {}
+    void SaveConfigFile() override {}
 
 private:
     static constexpr uint32_t kCount = 64;
