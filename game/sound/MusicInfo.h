@@ -1,13 +1,17 @@
 #pragma once
 // A music track or a loop-effect slot: the file it holds, how it was last played and the fade
-// that runs on it, one step per frame. Volumes are 16.16 factors (0x10000 is full volume).
+// that runs on it, one step per frame. Volumes are 16.16 factors (0x10000 is full volume); a
+// volume v reaches the voice as CConfigDataManager::GetVolume(volume index, max-volume index,
+// v, 0x10000), so the player's setting applies.
 //
-// Not here yet: the player's volume settings (each volume is to reach the voice as
-// CConfigDataManager::GetVolume(volume index, max-volume index, v, 0x10000)), IsEnabled, and
-// the Save and Load of the "BGM" and "LoopSE" records.
+// Record of a track or slot, little-endian: i32 loops, i32 start ms, i32 loop start ms,
+// u32 playing, f32 fade total, f32 fade step, f32 fade direction, i32 frames left, f32 current,
+// f32 target, i32 volume index, i32 max-volume index, then the file name and a 0 byte.
 
+#include "engine/file/SaveData.h"
 #include "engine/sound/QZXAudio2.h"
 
+#include <cstdint>
 #include <string>
 
 class CDefoMusicInfo {
@@ -26,13 +30,19 @@ public:
     virtual void PlayDefault(int volume);
     // Sets the volume, plays, and cancels a running fade.
     virtual void Play(int loops, int startMs, int loopStartMs, int volume) = 0;
-    // Nothing without a voice.
+    // Nothing without a voice. A negative volume reaches the voice as 0.
     virtual void SetVolume(int volume);
     // Once per frame: the fade's next step, or the current volume again.
     virtual void Update();
     // From the volume of each frame toward target over frames; 0 frames or fewer starts none.
     virtual void StartFade(int frames, int target);
     virtual void FadeTo(int frames, int target);
+    // The player's setting of the volume index is above 0.
+    virtual bool IsEnabled();
+    virtual void Save(SaveDataLoader3::save_ostream& out);
+    // Forgets the voice and the file, takes the fields and loads the saved file again without
+    // playing it. A malformed record raises SaveDataLoader3::read_error and changes nothing.
+    virtual void Load(SaveDataLoader3::save_istream& in, std::int32_t version);
     // After a game is loaded: plays what was playing, a running fade completed at once.
     virtual void Resume();
     // On failure everything stays as it was.
@@ -55,6 +65,28 @@ public:
     void SetVolumeIndex(int index) { m_volumeIndex = index; }
     void SetMaxVolumeIndex(int index) { m_maxVolumeIndex = index; }
     const std::string& GetFileName() const { return m_fileName; }
+
+    // The fields of a record, read whole before any of them is taken.
+    struct Record {
+        int loops = 0;
+        int startMs = 0;
+        int loopStartMs = 0;
+        std::uint32_t playing = 0;
+        float fadeTotal = 1.0f;
+        float fadeStep = 0.0f;
+        float fadeDirection = 1.0f;
+        int framesLeft = 0;
+        float current = 0.0f;
+        float target = 0.0f;
+        int volumeIndex = 0;
+        int maxVolumeIndex = 0;
+        std::string fileName;
+    };
+    // Raises SaveDataLoader3::read_error for a record cut short, a float that is not finite or
+    // a negative frame count.
+    static Record ReadRecord(SaveDataLoader3::save_istream& in);
+    // Load once the record is read.
+    void Restore(const Record& record);
 
 protected:
     // What a successful Play keeps.
