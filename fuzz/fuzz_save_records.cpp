@@ -1,8 +1,13 @@
 // One payload into one record reader, then the record written back. Input: a byte choosing
-// the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, modulo 5), a byte
-// giving the flags' or parameters' allocated count, then the payload. The record read error
-// is expected; anything else escaping, and any sanitizer report, is a bug.
+// the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, 5 BGM, 6 LoopSE,
+// 7 SE, modulo 8), a byte giving the flags', parameters' or effect channels' allocated count,
+// then the payload. The record read error is expected; anything else escaping, and any
+// sanitizer report, is a bug. No sound engine runs, so saved file names are looked up and
+// their voices refused.
 
+#include "game/sound/BGMManager.h"
+#include "game/sound/LoopSEManager.h"
+#include "game/sound/SEManager.h"
 #include "game/state/ConfigDataManager.h"
 #include "game/state/GameFlagsManager.h"
 #include "game/state/GameParameterManager.h"
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* payload = data + 2;
     const std::size_t payloadSize = size - 2;
-    switch (data[0] % 5) {
+    switch (data[0] % 8) {
     case 0: {
         CGameFlagsManager flags;
         flags.Alloc(data[1]);
@@ -55,9 +60,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadThenWrite(shown, payload, payloadSize);
         break;
     }
-    default: {
+    case 4: {
         CReadedFlagManager readed;
         ReadThenWrite(readed, payload, payloadSize);
+        break;
+    }
+    case 5: {
+        CBGMManager music;
+        ReadThenWrite(music, payload, payloadSize);
+        music.AfterLoad();
+        break;
+    }
+    case 6: {
+        CLoopSEManager loops;
+        ReadThenWrite(loops, payload, payloadSize);
+        loops.AfterLoad();
+        break;
+    }
+    default: {
+        CSEManager effects;
+        effects.Alloc(data[1]);
+        ReadThenWrite(effects, payload, payloadSize);
         break;
     }
     }

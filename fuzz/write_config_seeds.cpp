@@ -1,10 +1,13 @@
 // Writes the seeds of the config fuzz targets: the reference "cfg.cfg" and its malformed
 // variants, scrambled with 0xA5, into CFG_DIR; reader-selector, count and payload inputs for
-// the record readers into RECORDS_DIR.
+// the record readers, the sound managers' among them, into RECORDS_DIR.
 //   qz_write_config_seeds CFG_DIR RECORDS_DIR
 
 #include "tools/save/ConfigFixture.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,46 @@ Bytes Record(unsigned char reader, unsigned char count, const Bytes& payload) {
     Bytes bytes = {reader, count};
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
+}
+
+// The sound managers' records, field by field.
+class SoundPayload {
+public:
+    SoundPayload& U32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            m_bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        }
+        return *this;
+    }
+    SoundPayload& F32(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
+    SoundPayload& Str(const std::string& text) {
+        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+        m_bytes.push_back(0);
+        return *this;
+    }
+    // loops, start, loop start, playing; fade total, step, direction, frames left; current,
+    // target, volume index, max-volume index; the file name.
+    SoundPayload& Track(std::uint32_t playing, std::uint32_t framesLeft, float current,
+                        float target, const std::string& name) {
+        U32(2).U32(500).U32(100).U32(playing);
+        F32(10.0f).F32(1.0f).F32(1.0f).U32(framesLeft);
+        F32(current).F32(target).U32(0).U32(1);
+        return Str(name);
+    }
+    SoundPayload& IdleTrack() { return Track(0, 0, 0.0f, 0.0f, ""); }
+    const Bytes& Get() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+};
+
+Bytes Slots(std::uint32_t count, int slots) {
+    SoundPayload p;
+    p.U32(count).Track(1, 0, 65536.0f, 0.0f, "se\\loop.wav");
+    for (int i = 1; i < slots; ++i) {
+        p.IdleTrack();
+    }
+    return p.Get();
 }
 
 } // namespace
@@ -68,6 +111,31 @@ int main(int argc, char** argv) {
         {"config_golden", Record(2, 0, Bytes(golden.begin() + 0x4f, golden.begin() + 0x67))},
         {"cgshown_golden", Record(3, 0, Bytes(golden.begin() + 0x7a, golden.begin() + 0x83))},
         {"readed_golden", Record(4, 0, Bytes(golden.begin() + 0x26, golden.begin() + 0x3d))},
+        {"bgm_fading",
+         Record(
+             5, 0,
+             SoundPayload().U32(1).IdleTrack().Track(1, 9, 22000.0f, 40000.0f, "bgm.ogg").Get())},
+        {"bgm_track_2", Record(5, 0, SoundPayload().U32(2).IdleTrack().IdleTrack().Get())},
+        {"bgm_nan_volume",
+         Record(5, 0,
+                SoundPayload().U32(0).Track(1, 0, std::nanf(""), 0.0f, "a.ogg").IdleTrack().Get())},
+        {"loopse_16", Record(6, 0, Slots(16, 16))},
+        {"loopse_15_slots", Record(6, 0, Slots(16, 15))},
+        {"se_3_channels", Record(7, 64,
+                                 SoundPayload()
+                                     .U32(3)
+                                     .Str("")
+                                     .U32(0)
+                                     .U32(0)
+                                     .Str("se\\a.wav")
+                                     .U32(1)
+                                     .U32(2)
+                                     .Str("")
+                                     .U32(0)
+                                     .U32(0)
+                                     .Get())},
+        {"se_2_in_14_bytes",
+         Record(7, 4, SoundPayload().U32(2).Str("").U32(0).U32(0).Str("").U32(0).Get())},
     };
     for (const auto& input : inputs) {
         ok = Write(records / input.name, input.input) && ok;
