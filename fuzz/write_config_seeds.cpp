@@ -115,13 +115,13 @@ int main(int argc, char** argv) {
          Record(
              5, 0,
              SoundPayload().U32(1).IdleTrack().Track(1, 9, 22000.0f, 40000.0f, "bgm.ogg").Get())},
-        {"bgm_track_2", Record(5, 0, SoundPayload().U32(2).IdleTrack().IdleTrack().Get())},
+        {"bgm_track_2", Record(7, 0, SoundPayload().U32(2).IdleTrack().IdleTrack().Get())},
         {"bgm_nan_volume",
-         Record(5, 0,
+         Record(7, 0,
                 SoundPayload().U32(0).Track(1, 0, std::nanf(""), 0.0f, "a.ogg").IdleTrack().Get())},
-        {"loopse_16", Record(6, 0, Slots(16, 16))},
-        {"loopse_15_slots", Record(6, 0, Slots(16, 15))},
-        {"se_3_channels", Record(7, 64,
+        {"loopse_16", Record(8, 0, Slots(16, 16))},
+        {"loopse_15_slots", Record(8, 0, Slots(16, 15))},
+        {"se_3_channels", Record(9, 64,
                                  SoundPayload()
                                      .U32(3)
                                      .Str("")
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
                                      .U32(0)
                                      .Get())},
         {"se_2_in_14_bytes",
-         Record(7, 4, SoundPayload().U32(2).Str("").U32(0).U32(0).Str("").U32(0).Get())},
+         Record(9, 4, SoundPayload().U32(2).Str("").U32(0).U32(0).Str("").U32(0).Get())},
     };
     for (const auto& input : inputs) {
         ok = Write(records / input.name, input.input) && ok;
