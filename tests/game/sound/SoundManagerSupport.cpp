@@ -1,6 +1,8 @@
 #include "tests/game/sound/SoundManagerSupport.h"
 
 #include "engine/core/QZSingleton.h"
+#include "game/sound/BGMManager.h"
+#include "game/sound/LoopSEManager.h"
 #include "game/sound/SEManager.h"
 
 namespace qztest {
@@ -42,6 +44,8 @@ void SoundManagerTest::SetUp() {
 }
 
 void SoundManagerTest::TearDown() {
+    CQZSingleton<CBGMManager>::Release();
+    CQZSingleton<CLoopSEManager>::Release();
     CQZSingleton<CSEManager>::Release();
     CQZSingleton<CConfigDataManager>::Release();
 }

@@ -27,7 +27,7 @@ constexpr int kMusicSetting = 80;
 constexpr std::uint32_t kHalf = 1; // max-volume entry 50
 
 // Runs in the sound fixtures' folder on the scripted engine, calls cleared; releases the
-// effect channels and the config data afterwards.
+// sound managers and the config data afterwards.
 class SoundManagerTest : public ::testing::Test {
 protected:
     void SetUp() override;
