@@ -46,36 +46,37 @@ void CDefoMusicInfo::SetVolume(int volume) {
     // Taken as unsigned, a negative factor would be some 65,000 times full volume.
     const auto factor = static_cast<std::uint32_t>(volume > 0 ? volume : 0);
     GetVoice()->SetVolume(GetSoundVolume(
-        m_volumeIndex, static_cast<std::uint32_t>(m_maxVolumeIndex), factor, kFullVolume));
-    m_current = static_cast<float>(volume);
+        m_f.volumeIndex, static_cast<std::uint32_t>(m_f.maxVolumeIndex), factor, kFullVolume));
+    m_f.current = static_cast<float>(volume);
 }
 
 void CDefoMusicInfo::KeepPlay(int loops, int startMs, int loopStartMs, int volume) {
-    m_loops = loops;
-    m_startMs = startMs;
-    m_loopStartMs = loopStartMs;
-    m_playing = 1;
-    m_framesLeft = 0;
-    m_current = static_cast<float>(volume);
+    m_f.loops = loops;
+    m_f.startMs = startMs;
+    m_f.loopStartMs = loopStartMs;
+    m_f.playing = 1;
+    m_f.framesLeft = 0;
+    m_f.current = static_cast<float>(volume);
 }
 
 void CDefoMusicInfo::Update() {
-    if (m_playing == 0) {
+    if (m_f.playing == 0) {
         return;
     }
-    if (m_framesLeft == 0) {
+    if (m_f.framesLeft == 0) {
         // A change of the player's volume setting reaches the voice here.
-        SetVolume(TruncateVolume(m_current));
+        SetVolume(TruncateVolume(m_f.current));
         return;
     }
-    --m_framesLeft;
-    m_fadeStep += m_fadeDirection;
+    --m_f.framesLeft;
+    m_f.fadeStep += m_f.fadeDirection;
     // From the previous frame's volume, so the last step lands on the target exactly.
-    float volume = ((m_fadeTotal - m_fadeStep) * m_current + m_fadeStep * m_target) / m_fadeTotal;
+    float volume =
+        ((m_f.fadeTotal - m_f.fadeStep) * m_f.current + m_f.fadeStep * m_f.target) / m_f.fadeTotal;
     SetVolume(TruncateVolume(volume));
-    if (m_framesLeft == 0) {
-        m_current = m_target;
-        if (m_target == 0.0f) {
+    if (m_f.framesLeft == 0) {
+        m_f.current = m_f.target;
+        if (m_f.target == 0.0f) {
             Stop();
         }
     }
@@ -84,11 +85,11 @@ void CDefoMusicInfo::Update() {
 void CDefoMusicInfo::StartFade(int frames, int target) {
     // A fade of no frames, or fewer, would never reach its end.
     frames = frames > 0 ? frames : 0;
-    m_fadeTotal = static_cast<float>(frames);
-    m_framesLeft = frames;
-    m_fadeStep = 0.0f;
-    m_fadeDirection = 1.0f;
-    m_target = static_cast<float>(target);
+    m_f.fadeTotal = static_cast<float>(frames);
+    m_f.framesLeft = frames;
+    m_f.fadeStep = 0.0f;
+    m_f.fadeDirection = 1.0f;
+    m_f.target = static_cast<float>(target);
 }
 
 void CDefoMusicInfo::FadeTo(int frames, int target) {
@@ -96,44 +97,45 @@ void CDefoMusicInfo::FadeTo(int frames, int target) {
 }
 
 bool CDefoMusicInfo::IsEnabled() {
-    return IsSoundSettingOn(m_volumeIndex);
+    return IsSoundSettingOn(m_f.volumeIndex);
 }
 
 void CDefoMusicInfo::Save(SaveDataLoader3::save_ostream& out) {
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_loops));
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_startMs));
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_loopStartMs));
-    QZLib::WriteLE(out, static_cast<std::uint32_t>(m_playing));
-    WriteFloat(out, m_fadeTotal);
-    WriteFloat(out, m_fadeStep);
-    WriteFloat(out, m_fadeDirection);
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_framesLeft));
-    WriteFloat(out, m_current);
-    WriteFloat(out, m_target);
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_volumeIndex));
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_maxVolumeIndex));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.loops));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.startMs));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.loopStartMs));
+    QZLib::WriteLE(out, static_cast<std::uint32_t>(m_f.playing));
+    WriteFloat(out, m_f.fadeTotal);
+    WriteFloat(out, m_f.fadeStep);
+    WriteFloat(out, m_f.fadeDirection);
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.framesLeft));
+    WriteFloat(out, m_f.current);
+    WriteFloat(out, m_f.target);
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.volumeIndex));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.maxVolumeIndex));
     QZLib::WriteCString(out, m_fileName);
 }
 
 CDefoMusicInfo::Record CDefoMusicInfo::ReadRecord(SaveDataLoader3::save_istream& in) {
     Record r;
-    r.loops = QZLib::ReadLE<std::int32_t>(in);
-    r.startMs = QZLib::ReadLE<std::int32_t>(in);
-    r.loopStartMs = QZLib::ReadLE<std::int32_t>(in);
-    r.playing = QZLib::ReadLE<std::uint32_t>(in);
-    r.fadeTotal = ReadFloat(in, "the fade total");
-    r.fadeStep = ReadFloat(in, "the fade step");
-    r.fadeDirection = ReadFloat(in, "the fade direction");
-    r.framesLeft = QZLib::ReadLE<std::int32_t>(in);
-    if (r.framesLeft < 0) {
+    Fields& f = r.fields;
+    f.loops = QZLib::ReadLE<std::int32_t>(in);
+    f.startMs = QZLib::ReadLE<std::int32_t>(in);
+    f.loopStartMs = QZLib::ReadLE<std::int32_t>(in);
+    f.playing = QZLib::ReadLE<std::uint32_t>(in) != 0 ? 1 : 0;
+    f.fadeTotal = ReadFloat(in, "the fade total");
+    f.fadeStep = ReadFloat(in, "the fade step");
+    f.fadeDirection = ReadFloat(in, "the fade direction");
+    f.framesLeft = QZLib::ReadLE<std::int32_t>(in);
+    if (f.framesLeft < 0) {
         // A fade that could never end.
-        throw SaveDataLoader3::read_error("music record: " + std::to_string(r.framesLeft) +
+        throw SaveDataLoader3::read_error("music record: " + std::to_string(f.framesLeft) +
                                           " frames left");
     }
-    r.current = ReadFloat(in, "the current volume");
-    r.target = ReadFloat(in, "the target volume");
-    r.volumeIndex = QZLib::ReadLE<std::int32_t>(in);
-    r.maxVolumeIndex = QZLib::ReadLE<std::int32_t>(in);
+    f.current = ReadFloat(in, "the current volume");
+    f.target = ReadFloat(in, "the target volume");
+    f.volumeIndex = QZLib::ReadLE<std::int32_t>(in);
+    f.maxVolumeIndex = QZLib::ReadLE<std::int32_t>(in);
     QZLib::ReadCString(r.fileName, in);
     return r;
 }
@@ -141,18 +143,7 @@ CDefoMusicInfo::Record CDefoMusicInfo::ReadRecord(SaveDataLoader3::save_istream&
 void CDefoMusicInfo::Restore(const Record& record) {
     // A voice from before the load must not survive it: Resume would play it.
     Clear();
-    m_loops = record.loops;
-    m_startMs = record.startMs;
-    m_loopStartMs = record.loopStartMs;
-    m_playing = record.playing != 0 ? 1 : 0;
-    m_fadeTotal = record.fadeTotal;
-    m_fadeStep = record.fadeStep;
-    m_fadeDirection = record.fadeDirection;
-    m_framesLeft = record.framesLeft;
-    m_current = record.current;
-    m_target = record.target;
-    m_volumeIndex = record.volumeIndex;
-    m_maxVolumeIndex = record.maxVolumeIndex;
+    m_f = record.fields;
     if (!record.fileName.empty()) {
         LoadFile(record.fileName);
     }
@@ -163,21 +154,21 @@ void CDefoMusicInfo::Load(SaveDataLoader3::save_istream& in, std::int32_t) {
 }
 
 void CDefoMusicInfo::Resume() {
-    if (m_playing == 0) {
+    if (m_f.playing == 0) {
         Stop();
         return;
     }
-    if (m_framesLeft == 0) {
-        Play(m_loops, m_startMs, m_loopStartMs, kFullVolume);
+    if (m_f.framesLeft == 0) {
+        Play(m_f.loops, m_f.startMs, m_f.loopStartMs, kFullVolume);
         return;
     }
-    if (m_target != 0.0f) {
-        Play(m_loops, m_startMs, m_loopStartMs, TruncateVolume(m_target));
+    if (m_f.target != 0.0f) {
+        Play(m_f.loops, m_f.startMs, m_f.loopStartMs, TruncateVolume(m_f.target));
     } else {
         Stop();
     }
-    m_framesLeft = 0;
-    m_current = m_target;
+    m_f.framesLeft = 0;
+    m_f.current = m_f.target;
 }
 
 CBGMInfo::~CBGMInfo() {
@@ -203,20 +194,20 @@ bool CBGMInfo::LoadFile(const std::string& name) {
 void CBGMInfo::Clear() {
     QZXAudio2::g_StreamingSourceVoiceManager.Remove(&m_handle);
     m_fileName.clear();
-    m_playing = 0;
+    m_f.playing = 0;
 }
 
 void CBGMInfo::Stop() {
     if (QZXAudio2::StreamingSourceVoice* voice = GetStreamingVoice()) {
         voice->Stop();
-        m_playing = 0;
+        m_f.playing = 0;
     }
 }
 
 void CBGMInfo::Play(int loops, int startMs, int loopStartMs, int volume) {
     QZXAudio2::StreamingSourceVoice* voice = GetStreamingVoice();
     if (voice == nullptr) {
-        m_playing = 0;
+        m_f.playing = 0;
         return;
     }
     SetVolume(volume);
@@ -251,7 +242,7 @@ void CLoopSEInfo::Clear() {
 }
 
 void CLoopSEInfo::Stop() {
-    m_playing = 0;
+    m_f.playing = 0;
     if (QZXAudio2::SourceVoice* voice = GetSourceVoice()) {
         voice->Stop();
     }

@@ -50,36 +50,24 @@ public:
     // The voice the held handle names, if any.
     virtual QZXAudio2::ISourceVoice* GetVoice() const = 0;
 
-    int GetLoops() const { return m_loops; }
-    int GetStartMs() const { return m_startMs; }
-    int GetLoopStartMs() const { return m_loopStartMs; }
-    bool IsPlaying() const { return m_playing != 0; }
-    float GetFadeTotal() const { return m_fadeTotal; }
-    float GetFadeStep() const { return m_fadeStep; }
-    int GetFramesLeft() const { return m_framesLeft; }
-    float GetCurrent() const { return m_current; }
-    float GetTarget() const { return m_target; }
-    int GetVolumeIndex() const { return m_volumeIndex; }
-    int GetMaxVolumeIndex() const { return m_maxVolumeIndex; }
-    // The scenario sets both before Play.
-    void SetVolumeIndex(int index) { m_volumeIndex = index; }
-    void SetMaxVolumeIndex(int index) { m_maxVolumeIndex = index; }
-    const std::string& GetFileName() const { return m_fileName; }
-
-    // The fields of a record, read whole before any of them is taken.
-    struct Record {
-        int loops = 0;
-        int startMs = 0;
-        int loopStartMs = 0;
-        std::uint32_t playing = 0;
+    // A track's or slot's state besides its file, in record order.
+    struct Fields {
+        int loops = 0;       // of the last Play
+        int startMs = 0;     // of the last Play
+        int loopStartMs = 0; // of the last Play
+        int playing = 0;     // 1 after a successful Play, 0 after Stop
         float fadeTotal = 1.0f;
-        float fadeStep = 0.0f;
+        float fadeStep = 0.0f; // frames of the fade done
         float fadeDirection = 1.0f;
-        int framesLeft = 0;
+        int framesLeft = 0; // 0: no fade
         float current = 0.0f;
         float target = 0.0f;
-        int volumeIndex = 0;
-        int maxVolumeIndex = 0;
+        int volumeIndex = 0;    // the player's setting
+        int maxVolumeIndex = 0; // the volume divisor's entry
+    };
+    // A record, read whole before any of it is taken.
+    struct Record {
+        Fields fields;
         std::string fileName;
     };
     // Raises SaveDataLoader3::read_error for a record cut short, a float that is not finite or
@@ -88,22 +76,28 @@ public:
     // Load once the record is read.
     void Restore(const Record& record);
 
+    const Fields& GetFields() const { return m_f; }
+    int GetLoops() const { return m_f.loops; }
+    int GetStartMs() const { return m_f.startMs; }
+    int GetLoopStartMs() const { return m_f.loopStartMs; }
+    bool IsPlaying() const { return m_f.playing != 0; }
+    float GetFadeTotal() const { return m_f.fadeTotal; }
+    float GetFadeStep() const { return m_f.fadeStep; }
+    int GetFramesLeft() const { return m_f.framesLeft; }
+    float GetCurrent() const { return m_f.current; }
+    float GetTarget() const { return m_f.target; }
+    int GetVolumeIndex() const { return m_f.volumeIndex; }
+    int GetMaxVolumeIndex() const { return m_f.maxVolumeIndex; }
+    // The scenario sets both before Play.
+    void SetVolumeIndex(int index) { m_f.volumeIndex = index; }
+    void SetMaxVolumeIndex(int index) { m_f.maxVolumeIndex = index; }
+    const std::string& GetFileName() const { return m_fileName; }
+
 protected:
     // What a successful Play keeps.
     void KeepPlay(int loops, int startMs, int loopStartMs, int volume);
 
-    int m_loops = 0;
-    int m_startMs = 0;
-    int m_loopStartMs = 0;
-    int m_playing = 0;
-    float m_fadeTotal = 1.0f;
-    float m_fadeStep = 0.0f;
-    float m_fadeDirection = 1.0f;
-    int m_framesLeft = 0;
-    float m_current = 0.0f;
-    float m_target = 0.0f;
-    int m_volumeIndex = 0;
-    int m_maxVolumeIndex = 0;
+    Fields m_f;
     std::string m_fileName;
 };
 

@@ -5,8 +5,8 @@
 #include "game/sound/LoopSEManager.h"
 #include "game/sound/SEManager.h"
 #include "tests/game/sound/SoundManagerSupport.h"
+#include "tools/save/PayloadBuilder.h"
 
-#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -26,51 +26,30 @@ using SoundRecords = qztest::SoundManagerTest;
 
 constexpr int kFull = CDefoMusicInfo::kFullVolume;
 
-// The fields of a track or slot as written; the defaults are an idle one.
-struct TrackFields {
-    std::int32_t loops = 0;
-    std::int32_t startMs = 0;
-    std::int32_t loopStartMs = 0;
-    std::uint32_t playing = 0;
-    float fadeTotal = 1.0f;
-    float fadeStep = 0.0f;
-    float fadeDirection = 1.0f;
-    std::int32_t framesLeft = 0;
-    float current = 0.0f;
-    float target = 0.0f;
-    std::int32_t volumeIndex = 0;
-    std::int32_t maxVolumeIndex = 0;
-    std::string name;
-};
+// A track or slot as written; the defaults are an idle one.
+using TrackFields = CDefoMusicInfo::Fields;
 
-class Record {
+class Record : public qztools::PayloadBuilder {
 public:
+    // The builder's own, returning the record so that Track can follow.
     Record& U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            m_bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        }
+        PayloadBuilder::U32(v);
         return *this;
     }
-    Record& F32(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
     Record& Str(const std::string& text) {
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-        m_bytes.push_back(0);
+        PayloadBuilder::Str(text);
         return *this;
-    }
-    Record& Track(const TrackFields& t) {
-        U32(t.loops).U32(t.startMs).U32(t.loopStartMs).U32(t.playing);
-        F32(t.fadeTotal).F32(t.fadeStep).F32(t.fadeDirection).U32(t.framesLeft);
-        F32(t.current).F32(t.target).U32(t.volumeIndex).U32(t.maxVolumeIndex);
-        return Str(t.name);
     }
     Record& Drop(std::size_t n) {
-        m_bytes.resize(m_bytes.size() - n);
+        PayloadBuilder::Drop(n);
         return *this;
     }
-    const Bytes& Get() const { return m_bytes; }
-
-private:
-    Bytes m_bytes;
+    Record& Track(const TrackFields& t, const std::string& name = "") {
+        I32(t.loops).I32(t.startMs).I32(t.loopStartMs).I32(t.playing);
+        F32(t.fadeTotal).F32(t.fadeStep).F32(t.fadeDirection).I32(t.framesLeft);
+        F32(t.current).F32(t.target).I32(t.volumeIndex).I32(t.maxVolumeIndex);
+        return Str(name);
+    }
 };
 
 Bytes Saved(ISavedObject<_tagSaveData>& object) {
@@ -123,8 +102,7 @@ TEST_F(SoundRecords, AMusicRecordRoundTripsByteForByte) {
     fading.target = 40000;
     fading.volumeIndex = CFG_VOLUME_BGM;
     fading.maxVolumeIndex = kHalf;
-    fading.name = "quiet_loud.ogg";
-    const Bytes expected = Record().U32(1).Track({}).Track(fading).Get();
+    const Bytes expected = Record().U32(1).Track({}).Track(fading, "quiet_loud.ogg").Get();
     // A track is 48 bytes of fields, then its name and a 0 byte.
     ASSERT_EQ(expected.size(), 4u + (48 + 1) + (48 + 14 + 1));
     const Bytes bytes = Saved(music);
@@ -162,11 +140,10 @@ TEST_F(SoundRecords, ALoopRecordRoundTripsByteForByte) {
     playing.playing = 1;
     playing.current = 0x8000;
     playing.volumeIndex = USER_CFG_INDEX;
-    playing.name = "ramp500.wav";
     Record expected;
     expected.U32(16);
     for (int i = 0; i < 16; ++i) {
-        expected.Track(i == 5 ? playing : TrackFields{});
+        expected.Track(i == 5 ? playing : TrackFields{}, i == 5 ? "ramp500.wav" : "");
     }
     ASSERT_EQ(expected.Get().size(), 4u + 16 * 49 + 11);
     const Bytes bytes = Saved(loops);
@@ -228,9 +205,7 @@ TEST_F(SoundRecords, ASavedNameThatIsEmptyOrGoneLeavesNoVoice) {
 
     TrackFields noName;
     noName.playing = 1;
-    TrackFields gone = noName;
-    gone.name = "no_longer_there.ogg";
-    LoadFrom(music, Record().U32(0).Track(noName).Track(gone).Get());
+    LoadFrom(music, Record().U32(0).Track(noName).Track(noName, "no_longer_there.ogg").Get());
     Record slots;
     slots.U32(16).Track(noName);
     for (int i = 1; i < 16; ++i) {
@@ -283,7 +258,7 @@ TEST_F(SoundRecords, AMalformedRecordFailsAndChangesNothing) {
         {"current track 2", kMusic, Record().U32(2).Track({}).Track({}).Get()},
         {"current track -1", kMusic, Record().U32(0xFFFFFFFF).Track({}).Track({}).Get()},
         {"track 1 without its name's 0 byte", kMusic,
-         Record().U32(0).Track({}).Track({.name = "a.ogg"}).Drop(1).Get()},
+         Record().U32(0).Track({}).Track({}, "a.ogg").Drop(1).Get()},
         {"track 1 missing", kMusic, Record().U32(0).Track({}).Get()},
         {"a fade step that is not a number", kMusic,
          Record().U32(0).Track({}).Track(nanStep).Get()},
