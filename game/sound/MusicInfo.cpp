@@ -45,38 +45,40 @@ void CDefoMusicInfo::SetVolume(int volume) {
     }
     // Taken as unsigned, a negative factor would be some 65,000 times full volume.
     const auto factor = static_cast<std::uint32_t>(volume > 0 ? volume : 0);
-    GetVoice()->SetVolume(GetSoundVolume(
-        m_f.volumeIndex, static_cast<std::uint32_t>(m_f.maxVolumeIndex), factor, kFullVolume));
-    m_f.current = static_cast<float>(volume);
+    GetVoice()->SetVolume(GetSoundVolume(m_fields.volumeIndex,
+                                         static_cast<std::uint32_t>(m_fields.maxVolumeIndex),
+                                         factor, kFullVolume));
+    m_fields.current = static_cast<float>(volume);
 }
 
 void CDefoMusicInfo::KeepPlay(int loops, int startMs, int loopStartMs, int volume) {
-    m_f.loops = loops;
-    m_f.startMs = startMs;
-    m_f.loopStartMs = loopStartMs;
-    m_f.playing = 1;
-    m_f.framesLeft = 0;
-    m_f.current = static_cast<float>(volume);
+    m_fields.loops = loops;
+    m_fields.startMs = startMs;
+    m_fields.loopStartMs = loopStartMs;
+    m_fields.playing = 1;
+    m_fields.framesLeft = 0;
+    m_fields.current = static_cast<float>(volume);
 }
 
 void CDefoMusicInfo::Update() {
-    if (m_f.playing == 0) {
+    if (m_fields.playing == 0) {
         return;
     }
-    if (m_f.framesLeft == 0) {
+    if (m_fields.framesLeft == 0) {
         // A change of the player's volume setting reaches the voice here.
-        SetVolume(TruncateVolume(m_f.current));
+        SetVolume(TruncateVolume(m_fields.current));
         return;
     }
-    --m_f.framesLeft;
-    m_f.fadeStep += m_f.fadeDirection;
+    --m_fields.framesLeft;
+    m_fields.fadeStep += m_fields.fadeDirection;
     // From the previous frame's volume, so the last step lands on the target exactly.
-    float volume =
-        ((m_f.fadeTotal - m_f.fadeStep) * m_f.current + m_f.fadeStep * m_f.target) / m_f.fadeTotal;
+    float volume = ((m_fields.fadeTotal - m_fields.fadeStep) * m_fields.current +
+                    m_fields.fadeStep * m_fields.target) /
+                   m_fields.fadeTotal;
     SetVolume(TruncateVolume(volume));
-    if (m_f.framesLeft == 0) {
-        m_f.current = m_f.target;
-        if (m_f.target == 0.0f) {
+    if (m_fields.framesLeft == 0) {
+        m_fields.current = m_fields.target;
+        if (m_fields.target == 0.0f) {
             Stop();
         }
     }
@@ -85,11 +87,11 @@ void CDefoMusicInfo::Update() {
 void CDefoMusicInfo::StartFade(int frames, int target) {
     // A fade of no frames, or fewer, would never reach its end.
     frames = frames > 0 ? frames : 0;
-    m_f.fadeTotal = static_cast<float>(frames);
-    m_f.framesLeft = frames;
-    m_f.fadeStep = 0.0f;
-    m_f.fadeDirection = 1.0f;
-    m_f.target = static_cast<float>(target);
+    m_fields.fadeTotal = static_cast<float>(frames);
+    m_fields.framesLeft = frames;
+    m_fields.fadeStep = 0.0f;
+    m_fields.fadeDirection = 1.0f;
+    m_fields.target = static_cast<float>(target);
 }
 
 void CDefoMusicInfo::FadeTo(int frames, int target) {
@@ -97,22 +99,22 @@ void CDefoMusicInfo::FadeTo(int frames, int target) {
 }
 
 bool CDefoMusicInfo::IsEnabled() {
-    return IsSoundSettingOn(m_f.volumeIndex);
+    return IsSoundSettingOn(m_fields.volumeIndex);
 }
 
 void CDefoMusicInfo::Save(SaveDataLoader3::save_ostream& out) {
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.loops));
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.startMs));
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.loopStartMs));
-    QZLib::WriteLE(out, static_cast<std::uint32_t>(m_f.playing));
-    WriteFloat(out, m_f.fadeTotal);
-    WriteFloat(out, m_f.fadeStep);
-    WriteFloat(out, m_f.fadeDirection);
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.framesLeft));
-    WriteFloat(out, m_f.current);
-    WriteFloat(out, m_f.target);
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.volumeIndex));
-    QZLib::WriteLE(out, static_cast<std::int32_t>(m_f.maxVolumeIndex));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.loops));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.startMs));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.loopStartMs));
+    QZLib::WriteLE(out, static_cast<std::uint32_t>(m_fields.playing));
+    WriteFloat(out, m_fields.fadeTotal);
+    WriteFloat(out, m_fields.fadeStep);
+    WriteFloat(out, m_fields.fadeDirection);
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.framesLeft));
+    WriteFloat(out, m_fields.current);
+    WriteFloat(out, m_fields.target);
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.volumeIndex));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.maxVolumeIndex));
     QZLib::WriteCString(out, m_fileName);
 }
 
@@ -143,7 +145,7 @@ CDefoMusicInfo::Record CDefoMusicInfo::ReadRecord(SaveDataLoader3::save_istream&
 void CDefoMusicInfo::Restore(const Record& record) {
     // A voice from before the load must not survive it: Resume would play it.
     Clear();
-    m_f = record.fields;
+    m_fields = record.fields;
     if (!record.fileName.empty()) {
         LoadFile(record.fileName);
     }
@@ -154,21 +156,22 @@ void CDefoMusicInfo::Load(SaveDataLoader3::save_istream& in, std::int32_t) {
 }
 
 void CDefoMusicInfo::Resume() {
-    if (m_f.playing == 0) {
+    if (m_fields.playing == 0) {
         Stop();
         return;
     }
-    if (m_f.framesLeft == 0) {
-        Play(m_f.loops, m_f.startMs, m_f.loopStartMs, kFullVolume);
+    if (m_fields.framesLeft == 0) {
+        Play(m_fields.loops, m_fields.startMs, m_fields.loopStartMs, kFullVolume);
         return;
     }
-    if (m_f.target != 0.0f) {
-        Play(m_f.loops, m_f.startMs, m_f.loopStartMs, TruncateVolume(m_f.target));
+    if (m_fields.target != 0.0f) {
+        Play(m_fields.loops, m_fields.startMs, m_fields.loopStartMs,
+             TruncateVolume(m_fields.target));
     } else {
         Stop();
     }
-    m_f.framesLeft = 0;
-    m_f.current = m_f.target;
+    m_fields.framesLeft = 0;
+    m_fields.current = m_fields.target;
 }
 
 CBGMInfo::~CBGMInfo() {
@@ -194,20 +197,20 @@ bool CBGMInfo::LoadFile(const std::string& name) {
 void CBGMInfo::Clear() {
     QZXAudio2::g_StreamingSourceVoiceManager.Remove(&m_handle);
     m_fileName.clear();
-    m_f.playing = 0;
+    m_fields.playing = 0;
 }
 
 void CBGMInfo::Stop() {
     if (QZXAudio2::StreamingSourceVoice* voice = GetStreamingVoice()) {
         voice->Stop();
-        m_f.playing = 0;
+        m_fields.playing = 0;
     }
 }
 
 void CBGMInfo::Play(int loops, int startMs, int loopStartMs, int volume) {
     QZXAudio2::StreamingSourceVoice* voice = GetStreamingVoice();
     if (voice == nullptr) {
-        m_f.playing = 0;
+        m_fields.playing = 0;
         return;
     }
     SetVolume(volume);
@@ -242,7 +245,7 @@ void CLoopSEInfo::Clear() {
 }
 
 void CLoopSEInfo::Stop() {
-    m_f.playing = 0;
+    m_fields.playing = 0;
     if (QZXAudio2::SourceVoice* voice = GetSourceVoice()) {
         voice->Stop();
     }

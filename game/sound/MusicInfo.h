@@ -76,28 +76,27 @@ public:
     // Load once the record is read.
     void Restore(const Record& record);
 
-    const Fields& GetFields() const { return m_f; }
-    int GetLoops() const { return m_f.loops; }
-    int GetStartMs() const { return m_f.startMs; }
-    int GetLoopStartMs() const { return m_f.loopStartMs; }
-    bool IsPlaying() const { return m_f.playing != 0; }
-    float GetFadeTotal() const { return m_f.fadeTotal; }
-    float GetFadeStep() const { return m_f.fadeStep; }
-    int GetFramesLeft() const { return m_f.framesLeft; }
-    float GetCurrent() const { return m_f.current; }
-    float GetTarget() const { return m_f.target; }
-    int GetVolumeIndex() const { return m_f.volumeIndex; }
-    int GetMaxVolumeIndex() const { return m_f.maxVolumeIndex; }
+    int GetLoops() const { return m_fields.loops; }
+    int GetStartMs() const { return m_fields.startMs; }
+    int GetLoopStartMs() const { return m_fields.loopStartMs; }
+    bool IsPlaying() const { return m_fields.playing != 0; }
+    float GetFadeTotal() const { return m_fields.fadeTotal; }
+    float GetFadeStep() const { return m_fields.fadeStep; }
+    int GetFramesLeft() const { return m_fields.framesLeft; }
+    float GetCurrent() const { return m_fields.current; }
+    float GetTarget() const { return m_fields.target; }
+    int GetVolumeIndex() const { return m_fields.volumeIndex; }
+    int GetMaxVolumeIndex() const { return m_fields.maxVolumeIndex; }
     // The scenario sets both before Play.
-    void SetVolumeIndex(int index) { m_f.volumeIndex = index; }
-    void SetMaxVolumeIndex(int index) { m_f.maxVolumeIndex = index; }
+    void SetVolumeIndex(int index) { m_fields.volumeIndex = index; }
+    void SetMaxVolumeIndex(int index) { m_fields.maxVolumeIndex = index; }
     const std::string& GetFileName() const { return m_fileName; }
 
 protected:
     // What a successful Play keeps.
     void KeepPlay(int loops, int startMs, int loopStartMs, int volume);
 
-    Fields m_f;
+    Fields m_fields;
     std::string m_fileName;
 };
 
