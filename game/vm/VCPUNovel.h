@@ -24,6 +24,8 @@ public:
 
     void SetBGMManagerPort(IBGMManagerPort* port) { m_pBGMManager = port; }
     void SetLoopSEManagerPort(ILoopSEManagerPort* port) { m_pLoopSEManager = port; }
+    IBGMManagerPort* GetBGMManagerPort() const { return m_pBGMManager; }
+    ILoopSEManagerPort* GetLoopSEManagerPort() const { return m_pLoopSEManager; }
 
 protected:
     // Loop effects are neither loaded nor started while skipping.

@@ -4,6 +4,7 @@
 #include "game/state/ConfigDataManager.h"
 #include "tests/game/novel/NovelTestSupport.h"
 #include "tests/game/state/StateTestSupport.h"
+#include "tools/save/PayloadBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -617,26 +618,6 @@ TEST_F(NovelSystem, MembersAndTheLogAreWiredAtConstruction) {
 
 // Persistence.
 
-class Builder {
-public:
-    Builder& U32(uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-        }
-        return *this;
-    }
-    Builder& Byte(uint8_t value) {
-        bytes.push_back(value);
-        return *this;
-    }
-    Builder& Str(const std::string& text) {
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.push_back(0);
-        return *this;
-    }
-    Bytes bytes;
-};
-
 const char kStateCode[] = "twait 9\nvflags 1\nmsgno 4\npush imm:6\nsetpend 0x10\nstop\n";
 
 class NovelRecord : public NovelSystem {
@@ -662,7 +643,7 @@ protected:
 
     // Fields 1 to 11 as the record has them, then the members' tags.
     static Bytes Expected() {
-        Builder b;
+        qztools::PayloadBuilder b;
         b.U32(kWaitChoice).U32(uint32_t(-2)).Str(kFile).U32(0x209);
         b.Str("s1.as").Byte(1).Str("s2.as").Byte(0).Str("s3.as").Byte(1);
         // The machine: one level, its name, offset past the stop (2 + 2 + 2 + 3 + 2 + 1
@@ -677,7 +658,7 @@ protected:
         b.U32(9).U32(4).U32(1);
         // Renderers, render sources, direction scripts, choices.
         b.U32(0xAAAA).U32(0xBBBB).U32(0xD1D1).U32(0xC4C4);
-        return b.bytes;
+        return b.Get();
     }
 
     void Load(CNovelSystem& system, const Bytes& record, uint32_t size) {
@@ -745,12 +726,12 @@ TEST_F(NovelRecord, ATruncatedRecordFailsAndKeepsTheFields) {
 
 TEST_F(NovelRecord, StringsEndInsideThePayload) {
     // The scenario name runs to the end without its 0 byte.
-    Builder b;
+    qztools::PayloadBuilder b;
     b.U32(0).U32(0);
     for (char c : std::string("bin\\unterminated")) {
         b.Byte(uint8_t(c));
     }
-    EXPECT_THROW(Load(System(), b.bytes, uint32_t(b.bytes.size())), SaveDataLoader3::read_error);
+    EXPECT_THROW(Load(System(), b.Get(), uint32_t(b.Get().size())), SaveDataLoader3::read_error);
     EXPECT_EQ(System().GetScenarioName(), kFile);
 }
 
