@@ -373,6 +373,11 @@ HostPath HostPathFor(const std::string& root, std::string_view name) {
     return {PathStatus::Ok, path};
 }
 
+bool IsAllowedContentName(std::string_view name) {
+    std::vector<std::string> components;
+    return SplitName(name, components);
+}
+
 void ForgetFolderListings() {
     Listings().Clear();
 }

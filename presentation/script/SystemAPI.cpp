@@ -1,0 +1,101 @@
+#include "presentation/script/SystemAPI.h"
+
+#include "engine/core/QZLogManager.h"
+#include "engine/core/QZSingleton.h"
+#include "game/app/AppCommonInfo.h"
+#include "presentation/script/DefoASVM.h"
+#include "presentation/script/ScriptHost.h"
+#include "presentation/script/ScriptString.h"
+
+namespace {
+
+// The single-precision value nearest pi / 180.
+constexpr float kRadianPerDegree = 0.017453292f;
+
+struct Native {
+    const char* declaration;
+    asSFuncPtr function;
+};
+
+} // namespace
+
+namespace SystemAPI {
+
+void Wait(std::uint32_t frames) {
+    asIScriptContext* context = asGetActiveContext();
+    if (context == nullptr) {
+        return;
+    }
+    context->Suspend();
+    if (auto* owner = static_cast<CDefoASVM*>(context->GetUserData(kDefoASVMUserData))) {
+        owner->SetWait(frames);
+    }
+}
+
+void Suspend() {
+    if (asIScriptContext* context = asGetActiveContext()) {
+        context->Suspend();
+    }
+}
+
+std::uint32_t GetMouseTrig() {
+    CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
+    return common != nullptr ? common->GetMouseTrig() & 0x0Fu : 0u;
+}
+
+int GetRandInt(int min, int max) {
+    CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
+    return common != nullptr ? common->GetRand().GetInt(min, max) : min;
+}
+
+float GetRandFloat(float min, float max) {
+    CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
+    return common != nullptr ? common->GetRand().GetFloat(min, max) : min;
+}
+
+void Log(const std::string& text) {
+    if (CQZLogManager* log = CQZSingleton<CQZLogManager>::GetInstance()) {
+        log->Write("%s", text.c_str());
+    }
+}
+
+float GetRadianFromAngle(float degrees) {
+    return degrees * kRadianPerDegree;
+}
+
+} // namespace SystemAPI
+
+int RegisterSystemAPI(asIScriptEngine* engine) {
+    if (engine == nullptr) {
+        return asINVALID_ARG;
+    }
+    int r = RegisterScriptMessageCallback(engine);
+    if (r >= 0) {
+        r = RegisterComnConfigIndex(engine);
+    }
+    if (r >= 0) {
+        r = RegisterScriptString(engine);
+    }
+    if (r >= 0) {
+        r = RegisterScriptArrayType(engine);
+    }
+    if (r >= 0) {
+        r = RegisterScriptMathFunctions(engine);
+    }
+    const Native kNatives[] = {
+        {"void Wait(uint32)", asFUNCTION(SystemAPI::Wait)},
+        {"void Suspend()", asFUNCTION(SystemAPI::Suspend)},
+        {"uint32 GetMouseTrig()", asFUNCTION(SystemAPI::GetMouseTrig)},
+        {"int GetRandInt(int,int)", asFUNCTION(SystemAPI::GetRandInt)},
+        {"float GetRandFloat(float,float)", asFUNCTION(SystemAPI::GetRandFloat)},
+        {"void Log(string &in)", asFUNCTION(SystemAPI::Log)},
+        {"float GetRadianFromAngle(float)", asFUNCTION(SystemAPI::GetRadianFromAngle)},
+    };
+    for (const Native& native : kNatives) {
+        if (r < 0) {
+            break;
+        }
+        r = engine->RegisterGlobalFunction(native.declaration, native.function, asCALL_CDECL);
+    }
+    return r < 0 ? r : asSUCCESS;
+}

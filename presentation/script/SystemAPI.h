@@ -1,0 +1,30 @@
+#pragma once
+// The system script API: the global functions every UI, choice and direction script can
+// call, each a thin bridge to the manager it names; only Wait and Suspend act on the running
+// script itself.
+
+#include <angelscript.h>
+
+#include <cstdint>
+#include <string>
+
+// On an engine from CreateScriptEngine, in this order: the message callback, ComnConfigIndex,
+// string, the array add-on, the math functions, then the natives below.
+int RegisterSystemAPI(asIScriptEngine* engine);
+
+namespace SystemAPI {
+
+// Suspends the active context (it stops when this native returns) and sets the frame wait of
+// its CDefoASVM owner, when it has one. Without an active context, nothing.
+void Wait(std::uint32_t frames);
+void Suspend();
+// Press edges of this frame: bit 0 left, 1 right, 2 middle, 3 fourth button.
+std::uint32_t GetMouseTrig();
+int GetRandInt(int min, int max);
+float GetRandFloat(float min, float max);
+// The bytes as they are: no line end is added and '%' stays '%'.
+void Log(const std::string& text);
+// Degrees times 0.017453292 in single precision.
+float GetRadianFromAngle(float degrees);
+
+} // namespace SystemAPI
