@@ -1,0 +1,103 @@
+// Bytes as a scenario code file: run on a bare core machine with fake ports, read as a core
+// state record, and disassembled and assembled again to the same bytes. Any sanitizer report
+// or abort is a finding.
+
+#include "engine/file/BinaryStream.h"
+#include "game/vm/BaseAppVCPU.h"
+#include "tools/scenario/ScenarioAssembler.h"
+#include "tools/scenario/ScenarioDisassembler.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const char kName[] = "bin\\fuzz.bin";
+
+class FakePorts : public ISEManagerPort,
+                  public IGameParameterPort,
+                  public IConfigValuePort,
+                  public IAppPort {
+public:
+    void Play(uint32_t, std::string_view file, uint32_t, uint32_t) override { Touch(file); }
+    void Stop(uint32_t) override {}
+    void StopAll() override {}
+    void LoadBuffer(uint32_t, std::string_view file) override { Touch(file); }
+    void PlayBuffer(uint32_t, uint32_t, uint32_t) override {}
+    int32_t Get(uint32_t index) override { return index < kCount ? m_values[index] : 0; }
+    void Set(uint32_t index, int32_t value) override {
+        if (index < kCount) {
+            m_values[index] = value;
+        }
+    }
+    int32_t GetConfigValue(int32_t index) override { return Get(uint32_t(index)); }
+    void SetConfigValue(int32_t index, int32_t value) override { Set(uint32_t(index), value); }
+    void SetCaption(std::string_view text) override { Touch(text); }
+    bool IsFullScreen() override { return m_touched % 2 != 0; }
+    void SetScreenMode(int) override {}
+    bool CheckFileExists(std::string_view name) override {
+        Touch(name);
+        return name == kName;
+    }
+    void ShellOpen(std::string_view file) override { Touch(file); }
+
+private:
+    static constexpr uint32_t kCount = 64;
+    // Reads every byte of a view, so one that reaches past its file is caught.
+    void Touch(std::string_view text) {
+        for (char c : text) {
+            m_touched += static_cast<unsigned char>(c);
+        }
+    }
+
+    int32_t m_values[kCount] = {};
+    uint32_t m_touched = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 1 << 20) {
+        return 0;
+    }
+    std::vector<unsigned char> bytes(data, data + size);
+    SetVirtualCodeLoader([&bytes](const std::string& name) {
+        return name == kName ? MakeVirtualCode(name, bytes.data(), uint32_t(bytes.size()))
+                             : VirtualCodePtr();
+    });
+
+    FakePorts ports;
+    {
+        CBaseAppVCPU cpu;
+        cpu.SetSEManagerPort(&ports);
+        cpu.SetGameParameterPort(&ports);
+        cpu.SetConfigValuePort(&ports);
+        cpu.SetAppPort(&ports);
+        cpu.SetInstructionBudget(10000);
+        cpu.SetCode(LoadVirtualCode(kName));
+        cpu.Jump(0);
+        for (int run = 0; run < 16; ++run) {
+            cpu.Run();
+        }
+        QZLib::binary_ostream<256> record;
+        cpu.Write(record);
+    }
+    {
+        CBaseAppVCPU cpu;
+        QZLib::binary_istream in(data, uint32_t(size));
+        try {
+            cpu.Read(in, 0);
+        } catch (const QZLib::read_error&) {
+        }
+    }
+    SetVirtualCodeLoader(nullptr);
+
+    std::string source = qztools::DisassembleScenario(bytes, VmMachine::Core);
+    qztools::AssembleResult again = qztools::AssembleScenario(source);
+    if (!again.Ok() || again.files.size() != 1 || again.files[0].bytes != bytes) {
+        std::abort();
+    }
+    return 0;
+}
