@@ -1,0 +1,160 @@
+#include "presentation/script/SystemInfo.h"
+
+#include "engine/core/QZLogManager.h"
+#include "engine/core/QZSingleton.h"
+#include "engine/file/QZFile.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SaveGame.h"
+#include "game/state/SnapImage.h"
+#include "presentation/script/DefoASVM.h"
+#include "presentation/script/ScriptHost.h"
+#include "presentation/script/ScriptLoader.h"
+#include "presentation/script/ScriptString.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// A value from the content file that would break the game is refused with one line naming the
+// native; the previous value stays.
+CQZLogManager* RefusalLog() {
+    return CQZSingleton<CQZLogManager>::GetInstance();
+}
+
+void SetSaveDataInfo(int total, int visible) {
+    CSaveDataManager* manager = CQZSingleton<CSaveDataManager>::GetInstance();
+    if (manager != nullptr && !manager->SetSaveDataInfo(total, visible)) {
+        if (CQZLogManager* log = RefusalLog()) {
+            log->Write("SetSaveDataInfo: refused %d slots, %d visible\n", total, visible);
+        }
+    }
+}
+
+void SetSaveName(const std::string& pattern) {
+    // A script value may sit at 4-byte alignment on the script's stack: the game gets a copy.
+    const std::string copy = pattern;
+    if (!SetSaveNamePattern(copy)) {
+        if (CQZLogManager* log = RefusalLog()) {
+            log->Write("SetSaveName: refused \"%s\"\n", copy.c_str());
+        }
+    }
+}
+
+void SetQuicSavePath(const std::string& path) {
+    const std::string copy = path;
+    if (!SetQuickSavePath(copy)) {
+        if (CQZLogManager* log = RefusalLog()) {
+            log->Write("SetQuicSavePath: refused \"%s\"\n", copy.c_str());
+        }
+    }
+}
+
+void SetSnapImageSize(int width, int height) {
+    CSnapImage* snap = CQZSingleton<CSnapImage>::GetInstance();
+    if (snap == nullptr) {
+        return;
+    }
+    if (width <= 0 || height <= 0 || !snap->SetSize(width, height)) {
+        if (CQZLogManager* log = RefusalLog()) {
+            log->Write("SetSnapImageSize: refused %d x %d\n", width, height);
+        }
+        return;
+    }
+    snap->CreateResources();
+}
+
+void SetSaveDataInfoNumber(std::uint32_t position, float x, float y, float z) {
+    CSaveDataManager* manager = CQZSingleton<CSaveDataManager>::GetInstance();
+    if (manager != nullptr && !manager->SetDigitPlacement(position, x, y, z)) {
+        if (CQZLogManager* log = RefusalLog()) {
+            log->Write("SetSaveDataInfoNumber: refused digit position %u\n", position);
+        }
+    }
+}
+
+void SetSaveDataInfoNumberPatNo(std::uint32_t digit, std::uint32_t pattern) {
+    CSaveDataManager* manager = CQZSingleton<CSaveDataManager>::GetInstance();
+    if (manager != nullptr && !manager->SetDigitPatternNumber(digit, pattern)) {
+        if (CQZLogManager* log = RefusalLog()) {
+            log->Write("SetSaveDataInfoNumberPatNo: refused digit %u\n", digit);
+        }
+    }
+}
+
+struct Native {
+    const char* declaration;
+    asSFuncPtr function;
+};
+
+int RegisterSettingsAPI(asIScriptEngine* engine) {
+    int r = RegisterScriptMessageCallback(engine);
+    if (r >= 0) {
+        r = RegisterScriptString(engine);
+    }
+    if (r >= 0) {
+        r = RegisterScriptArrayType(engine);
+    }
+    if (r >= 0) {
+        r = RegisterComnConfigIndex(engine);
+    }
+    const Native kNatives[] = {
+        {"void SetSaveDataInfo(int,int)", asFUNCTION(SetSaveDataInfo)},
+        {"void SetSaveName(string &in)", asFUNCTION(SetSaveName)},
+        {"void SetQuicSavePath(string &in)", asFUNCTION(SetQuicSavePath)},
+        {"void SetSnapImageSize(int,int)", asFUNCTION(SetSnapImageSize)},
+        {"void SetSaveDataInfoNumber(uint32,float,float,float)", asFUNCTION(SetSaveDataInfoNumber)},
+        {"void SetSaveDataInfoNumberPatNo(uint32,uint32)", asFUNCTION(SetSaveDataInfoNumberPatNo)},
+    };
+    for (const Native& native : kNatives) {
+        if (r < 0) {
+            break;
+        }
+        r = engine->RegisterGlobalFunction(native.declaration, native.function, asCALL_CDECL);
+    }
+    return r < 0 ? r : asSUCCESS;
+}
+
+class CSystemInfoPort final : public ISystemInfoPort {
+public:
+    void Run(const char* path) override {
+        if (CSystemInfo* info = CQZSingleton<CSystemInfo>::GetInstance()) {
+            info->Run(path);
+        }
+    }
+};
+
+} // namespace
+
+void CSystemInfo::Run(const char* path) {
+    if (path == nullptr) {
+        return;
+    }
+    {
+        CQZFile file;
+        if (file.LoadText(path) == nullptr) {
+            return;
+        }
+    }
+    asIScriptEngine* engine = CreateScriptEngine();
+    if (engine == nullptr) {
+        return;
+    }
+    if (RegisterSettingsAPI(engine) >= 0) {
+        if (asIScriptModule* module = BuildScriptModule(engine, path)) {
+            asIScriptContext* context = engine->CreateContext();
+            if (PrepareScriptContext(context, module->GetFunctionByDecl("void Initialize()")) >=
+                0) {
+                ResumeScriptContext(context);
+            }
+            ReleaseScriptContext(context);
+            module->Discard();
+        }
+    }
+    engine->ShutDownAndRelease();
+}
+
+ISystemInfoPort& SystemInfoPort() {
+    static CSystemInfoPort port;
+    return port;
+}
