@@ -1,0 +1,142 @@
+#include "presentation/script/SystemAPI.h"
+#include "tests/presentation/script/ScriptTestSupport.h"
+
+#include "engine/core/QZSingleton.h"
+#include "game/app/AppCommonInfo.h"
+#include "presentation/script/DefoASVM.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using qztest::ScriptTest;
+
+class TestVM : public CDefoASVM {};
+
+class SystemScriptAPI : public ScriptTest {
+protected:
+    SystemScriptAPI() { CQZSingleton<CAppCommonInfo>::Release(); }
+    ~SystemScriptAPI() override { CQZSingleton<CAppCommonInfo>::Release(); }
+
+    CAppCommonInfo& Common() { return *CQZSingleton<CAppCommonInfo>::GetInstance(); }
+
+    // Runs a "float f()" of a one-line script.
+    float Float(const std::string& expression) {
+        asIScriptModule* module =
+            BuildText("AS\\Float.as", "float f() { return " + expression + "; }\n");
+        EXPECT_NE(module, nullptr) << Log();
+        if (module == nullptr) {
+            return 0.0f;
+        }
+        asIScriptContext* context = m_engine->CreateContext();
+        context->Prepare(module->GetFunctionByDecl("float f()"));
+        EXPECT_EQ(context->Execute(), asEXECUTION_FINISHED) << expression;
+        float value = context->GetReturnFloat();
+        context->Release();
+        module->Discard();
+        return value;
+    }
+    std::uint32_t Uint(const std::string& expression) {
+        asIScriptModule* module =
+            BuildText("AS\\Uint.as", "uint f() { return " + expression + "; }\n");
+        EXPECT_NE(module, nullptr) << Log();
+        asIScriptContext* context = m_engine->CreateContext();
+        context->Prepare(module->GetFunctionByDecl("uint f()"));
+        EXPECT_EQ(context->Execute(), asEXECUTION_FINISHED) << expression;
+        std::uint32_t value = context->GetReturnDWord();
+        context->Release();
+        module->Discard();
+        return value;
+    }
+};
+
+TEST_F(SystemScriptAPI, WaitSetsTheCounterOfItsMachine) {
+    asIScriptModule* module = BuildText("AS\\W.as", "void main() { Wait(7); Print('on'); }\n");
+    ASSERT_NE(module, nullptr);
+    TestVM vm;
+    vm.SetContext(m_engine->CreateContext());
+    vm.Reset();
+    PrepareScriptContext(vm.GetContext(), module->GetFunctionByDecl("void main()"));
+    EXPECT_NE(vm.Tick(), 0);
+    EXPECT_EQ(vm.GetWait(), 7u);
+    EXPECT_EQ(vm.GetContext()->GetState(), asEXECUTION_SUSPENDED);
+    EXPECT_TRUE(qztest::Printed().empty());
+}
+
+// A context owned by something else, or by nothing, is only suspended.
+TEST_F(SystemScriptAPI, WaitOnlySuspendsOtherOwners) {
+    asIScriptModule* module = BuildText("AS\\W.as", "void main() { Wait(7); Print('on'); }\n");
+    ASSERT_NE(module, nullptr);
+    struct ChoiceOwner {
+        std::uint32_t untouched = 0xC0FFEEu;
+    } choice;
+    for (bool owned : {true, false}) {
+        asIScriptContext* context = m_engine->CreateContext();
+        if (owned) {
+            context->SetUserData(&choice, kAlternativeManagerUserData);
+        }
+        context->Prepare(module->GetFunctionByDecl("void main()"));
+        EXPECT_EQ(context->Execute(), asEXECUTION_SUSPENDED);
+        EXPECT_EQ(context->Execute(), asEXECUTION_FINISHED);
+        context->Release();
+    }
+    EXPECT_EQ(choice.untouched, 0xC0FFEEu);
+    EXPECT_EQ(qztest::Printed(), (std::vector<std::string>{"on", "on"}));
+}
+
+TEST_F(SystemScriptAPI, WaitAndSuspendWithoutAScriptDoNothing) {
+    SystemAPI::Wait(3);
+    SystemAPI::Suspend();
+    EXPECT_EQ(asGetActiveContext(), nullptr);
+}
+
+TEST_F(SystemScriptAPI, RadiansInSinglePrecision) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(Float("GetRadianFromAngle(180)")),
+              std::bit_cast<std::uint32_t>(3.1415927f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(Float("GetRadianFromAngle(90)")),
+              std::bit_cast<std::uint32_t>(1.5707964f));
+    EXPECT_EQ(SystemAPI::GetRadianFromAngle(0.0f), 0.0f);
+}
+
+TEST_F(SystemScriptAPI, EqualBoundsReturnWithoutADraw) {
+    Common().GetRand().Seed(12345);
+    CQZRand before = Common().GetRand();
+    EXPECT_EQ(Uint("uint(GetRandInt(5, 5))"), 5u);
+    EXPECT_EQ(Float("GetRandFloat(1, 1)"), 1.0f);
+    EXPECT_EQ(Common().GetRand().Draw(), before.Draw());
+}
+
+// Bounds the script gets wrong still give an answer.
+TEST_F(SystemScriptAPI, ReversedAndNotANumberBoundsReturn) {
+    for (int i = 0; i < 50; ++i) {
+        int n = SystemAPI::GetRandInt(10, 1);
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 10);
+        float f = SystemAPI::GetRandFloat(5.0f, 1.0f);
+        EXPECT_GE(f, 1.0f);
+        EXPECT_LT(f, 5.0f);
+    }
+    EXPECT_TRUE(std::isnan(SystemAPI::GetRandFloat(NAN, 1.0f)));
+    EXPECT_EQ(SystemAPI::GetRandFloat(2.0f, NAN), 2.0f);
+    EXPECT_EQ(Float("GetRandFloat(3, pow(10.0f, 100.0f))"), 3.0f);
+}
+
+TEST_F(SystemScriptAPI, LogWritesTheBytesAsTheyAre) {
+    asIScriptModule* module =
+        BuildText("AS\\Log.as", "void main() { Log('100%'); Log('a'); Log('b'); Log('%s%n'); }\n");
+    ASSERT_EQ(Run(module, "void main()"), asEXECUTION_FINISHED);
+    EXPECT_EQ(Log(), "100%ab%s%n");
+}
+
+TEST_F(SystemScriptAPI, MouseTrigIsThePressEdgeOnly) {
+    Common().SetMouseButtons(0x01, 0x01);
+    EXPECT_EQ(Uint("GetMouseTrig()"), 1u);
+    Common().SetMouseButtons(0x00, 0x01);
+    EXPECT_EQ(Uint("GetMouseTrig()"), 0u);
+    Common().SetMouseButtons(0xFF, 0xFF);
+    EXPECT_EQ(Uint("GetMouseTrig()"), 0x0Fu);
+}
+
+} // namespace
