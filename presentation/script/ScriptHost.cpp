@@ -30,11 +30,6 @@ float Fraction(float value) {
     return std::modf(value, &whole);
 }
 
-struct MathFunction {
-    const char* declaration;
-    asSFuncPtr function;
-};
-
 } // namespace
 
 asIScriptEngine* CreateScriptEngine() {
@@ -91,7 +86,7 @@ int RegisterScriptArrayType(asIScriptEngine* engine) {
 }
 
 int RegisterScriptMathFunctions(asIScriptEngine* engine) {
-    const MathFunction kFunctions[] = {
+    const ScriptNative kFunctions[] = {
         {"float cos(float)", asFUNCTIONPR(std::cos, (float), float)},
         {"float sin(float)", asFUNCTIONPR(std::sin, (float), float)},
         {"float tan(float)", asFUNCTIONPR(std::tan, (float), float)},
@@ -111,8 +106,12 @@ int RegisterScriptMathFunctions(asIScriptEngine* engine) {
         {"float floor(float)", asFUNCTIONPR(std::floor, (float), float)},
         {"float fraction(float)", asFUNCTION(Fraction)},
     };
-    for (const MathFunction& f : kFunctions) {
-        int r = engine->RegisterGlobalFunction(f.declaration, f.function, asCALL_CDECL);
+    return RegisterScriptNatives(engine, kFunctions);
+}
+
+int RegisterScriptNatives(asIScriptEngine* engine, std::span<const ScriptNative> natives) {
+    for (const ScriptNative& native : natives) {
+        int r = engine->RegisterGlobalFunction(native.declaration, native.function, asCALL_CDECL);
         if (r < 0) {
             return r;
         }

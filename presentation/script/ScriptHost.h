@@ -4,6 +4,8 @@
 
 #include <angelscript.h>
 
+#include <span>
+
 // A new engine set up as every engine here is: the scanner reads bytes as single-byte
 // characters and strings are 8-bit (script text is code page 932), accessors follow the rule
 // the scripts were written for (no "property" keyword), and a script's stack and call depth are
@@ -25,3 +27,11 @@ int RegisterScriptArrayType(asIScriptEngine* engine);
 
 // The eighteen float functions of the system API, cos to fraction; fraction keeps the sign.
 int RegisterScriptMathFunctions(asIScriptEngine* engine);
+
+// A global function as the natives are registered: its declaration and its cdecl body.
+struct ScriptNative {
+    const char* declaration;
+    asSFuncPtr function;
+};
+// Registers each in order; stops at the first failure and returns its result.
+int RegisterScriptNatives(asIScriptEngine* engine, std::span<const ScriptNative> natives);

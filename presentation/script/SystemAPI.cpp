@@ -12,11 +12,6 @@ namespace {
 // The single-precision value nearest pi / 180.
 constexpr float kRadianPerDegree = 0.017453292f;
 
-struct Native {
-    const char* declaration;
-    asSFuncPtr function;
-};
-
 } // namespace
 
 namespace SystemAPI {
@@ -82,7 +77,7 @@ int RegisterSystemAPI(asIScriptEngine* engine) {
     if (r >= 0) {
         r = RegisterScriptMathFunctions(engine);
     }
-    const Native kNatives[] = {
+    const ScriptNative kNatives[] = {
         {"void Wait(uint32)", asFUNCTION(SystemAPI::Wait)},
         {"void Suspend()", asFUNCTION(SystemAPI::Suspend)},
         {"uint32 GetMouseTrig()", asFUNCTION(SystemAPI::GetMouseTrig)},
@@ -91,11 +86,5 @@ int RegisterSystemAPI(asIScriptEngine* engine) {
         {"void Log(string &in)", asFUNCTION(SystemAPI::Log)},
         {"float GetRadianFromAngle(float)", asFUNCTION(SystemAPI::GetRadianFromAngle)},
     };
-    for (const Native& native : kNatives) {
-        if (r < 0) {
-            break;
-        }
-        r = engine->RegisterGlobalFunction(native.declaration, native.function, asCALL_CDECL);
-    }
-    return r < 0 ? r : asSUCCESS;
+    return r < 0 ? r : RegisterScriptNatives(engine, kNatives);
 }

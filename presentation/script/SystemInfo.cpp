@@ -82,11 +82,6 @@ void SetSaveDataInfoNumberPatNo(std::uint32_t digit, std::uint32_t pattern) {
     }
 }
 
-struct Native {
-    const char* declaration;
-    asSFuncPtr function;
-};
-
 int RegisterSettingsAPI(asIScriptEngine* engine) {
     int r = RegisterScriptMessageCallback(engine);
     if (r >= 0) {
@@ -98,7 +93,7 @@ int RegisterSettingsAPI(asIScriptEngine* engine) {
     if (r >= 0) {
         r = RegisterComnConfigIndex(engine);
     }
-    const Native kNatives[] = {
+    const ScriptNative kNatives[] = {
         {"void SetSaveDataInfo(int,int)", asFUNCTION(SetSaveDataInfo)},
         {"void SetSaveName(string &in)", asFUNCTION(SetSaveName)},
         {"void SetQuicSavePath(string &in)", asFUNCTION(SetQuicSavePath)},
@@ -106,13 +101,7 @@ int RegisterSettingsAPI(asIScriptEngine* engine) {
         {"void SetSaveDataInfoNumber(uint32,float,float,float)", asFUNCTION(SetSaveDataInfoNumber)},
         {"void SetSaveDataInfoNumberPatNo(uint32,uint32)", asFUNCTION(SetSaveDataInfoNumberPatNo)},
     };
-    for (const Native& native : kNatives) {
-        if (r < 0) {
-            break;
-        }
-        r = engine->RegisterGlobalFunction(native.declaration, native.function, asCALL_CDECL);
-    }
-    return r < 0 ? r : asSUCCESS;
+    return r < 0 ? r : RegisterScriptNatives(engine, kNatives);
 }
 
 class CSystemInfoPort final : public ISystemInfoPort {
