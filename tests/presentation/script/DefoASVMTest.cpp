@@ -221,4 +221,22 @@ TEST_F(ScriptContext, OwnersOfOneFileKeepTheirGlobals) {
     EXPECT_EQ(Log(), "");
 }
 
+void ReleaseRunningContext() {
+    ReleaseScriptContext(asGetActiveContext());
+}
+
+// Released from inside its own run, a context stops at the end of the native and stays
+// allocated for its runner, which then releases it.
+TEST_F(ScriptContext, ReleaseOfAnExecutingContextAbortsItInstead) {
+    ASSERT_GE(m_engine->RegisterGlobalFunction("void ReleaseMe()",
+                                               asFUNCTION(ReleaseRunningContext), asCALL_CDECL),
+              0);
+    asIScriptModule* module =
+        BuildText("AS\\Rel.as", "void main() { Print('a'); ReleaseMe(); Print('b'); }\n");
+    ASSERT_NE(module, nullptr) << Log();
+    ASSERT_EQ(PrepareScriptContext(m_context, module->GetFunctionByDecl("void main()")), asSUCCESS);
+    EXPECT_EQ(ResumeScriptContext(m_context), asEXECUTION_ABORTED);
+    EXPECT_EQ(Printed(), std::vector<std::string>{"a"});
+}
+
 } // namespace
