@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libboost-dev libepoxy-dev libmojoshader-dev
+  libfaudio-dev libvorbis-dev libogg-dev
   googletest libgtest-dev libbenchmark-dev zlib1g-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri
   clang-14 libclang-rt-14-dev

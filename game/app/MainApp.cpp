@@ -6,6 +6,7 @@
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
+#include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/ScreenMetrics.h"
@@ -154,7 +155,10 @@ int CMainApp::InitDirectX() {
         return 0;
     }
     // 6. input: InitializeDirectInput with the main window
-    // 7. sound: InitializeXAudio2
+    // 7. Sound: the engine and its mastering voice; the window's destruction releases them.
+    if (FAILED(InitializeXAudio2())) {
+        return 0;
+    }
     // 8. movies: InitializeDirectShow, only when movies play
     // 9. One empty frame.
     BeginDirectXGraphicsScene();

@@ -3,6 +3,7 @@
 #include "engine/app/QZWindow.h"
 #include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/Mutex.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
+#include "platform/xaudio2/fake/FakeXAudio2.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
@@ -170,6 +172,38 @@ TEST_F(MainApp, FailedDirectXStartUpClosesThroughTheNormalPath) {
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     ASSERT_NE(lock, nullptr);
     ReleaseMutex(lock);
+}
+
+TEST_F(MainApp, TheDirectXStartUpStartsTheSoundAndTheWindowsEndReleasesIt) {
+    qzxaudio2::fake::Install();
+    ProbeApp app;
+    bool started = false;
+    app.onFrame = [&](ProbeApp& a) {
+        started = g_pXAudio2 != nullptr && g_pMasteringVoice != nullptr;
+        a.RequestClose();
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(g_pXAudio2, nullptr);
+    const std::string log = qztest::ReadFile(m_folder / "log.txt");
+    std::size_t at = log.find("Initialize XAudio2...\nSuccess Initialization of XAudio2\n\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("Release XAudio2\n\n", at), std::string::npos) << log;
+    qzxaudio2::fake::Uninstall();
+}
+
+TEST_F(MainApp, WithoutSoundTheStartUpFails) {
+    qzxaudio2::fake::Install();
+    qzxaudio2::fake::GetScript().masteringVoice = XAUDIO2_E_DEVICE_INVALIDATED;
+    ProbeApp app;
+    EXPECT_EQ(RunMainApp(app), 1);
+    EXPECT_TRUE(app.StartupFailed());
+    EXPECT_EQ(app.frames, 0);
+    EXPECT_EQ(app.exits, 1);
+    EXPECT_NE(qztest::ReadFile(m_folder / "log.txt")
+                  .find("Initialize XAudio2...\nFailed Create Mastering Voice!\n"),
+              std::string::npos);
+    qzxaudio2::fake::Uninstall();
 }
 
 TEST_F(MainApp, FailedWindowCreationLogsAndEndsWithoutAFrame) {

@@ -1,0 +1,42 @@
+#pragma once
+// Sound in tests: the fixtures the build writes with qzsound, and the engine started on the
+// scripted fake or on FAudio for the scope of a test.
+
+#include <string>
+
+namespace qztest {
+
+// The folder of the written fixtures, ending in '/'.
+const std::string& SoundFixtureDir();
+
+// Installs the fake engine and starts the sound engine on it; the destructor releases the
+// engine and restores FAudio. Started() tells whether InitializeXAudio2 succeeded.
+class ScopedFakeSound {
+public:
+    ScopedFakeSound();
+    ~ScopedFakeSound();
+    ScopedFakeSound(const ScopedFakeSound&) = delete;
+    ScopedFakeSound& operator=(const ScopedFakeSound&) = delete;
+    bool Started() const { return m_started; }
+
+private:
+    bool m_started = false;
+};
+
+// SDL's disk audio driver for this process, writing the mix to path as fast as it can; then
+// the sound engine on FAudio. The destructor releases the engine, which closes the file.
+class ScopedDiskSound {
+public:
+    explicit ScopedDiskSound(const std::string& path);
+    ~ScopedDiskSound();
+    ScopedDiskSound(const ScopedDiskSound&) = delete;
+    ScopedDiskSound& operator=(const ScopedDiskSound&) = delete;
+    bool Started() const { return m_started; }
+    // Releases the engine now; the file is complete afterwards.
+    void Finish();
+
+private:
+    bool m_started = false;
+};
+
+} // namespace qztest
