@@ -3,6 +3,7 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "game/app/AppCommonInfo.h"
+#include "game/sound/SEManager.h"
 #include "presentation/script/DefoASVM.h"
 #include "presentation/script/ScriptHost.h"
 #include "presentation/script/ScriptString.h"
@@ -58,6 +59,32 @@ float GetRadianFromAngle(float degrees) {
     return degrees * kRadianPerDegree;
 }
 
+// Script strings may sit at 4-byte alignment on the script's stack: the manager gets a copy.
+void PlaySE(std::uint32_t channel, const std::string& file, std::uint32_t volumeIndex,
+            std::uint32_t maxVolumeIndex) {
+    if (CSEManager* effects = CQZSingleton<CSEManager>::GetInstance()) {
+        effects->Play(channel, std::string(file), volumeIndex, maxVolumeIndex);
+    }
+}
+
+void LoadSEBuffer(std::uint32_t channel, const std::string& file) {
+    if (CSEManager* effects = CQZSingleton<CSEManager>::GetInstance()) {
+        effects->LoadBuffer(channel, std::string(file));
+    }
+}
+
+void PlaySEBuffer(std::uint32_t channel, std::uint32_t volumeIndex, std::uint32_t maxVolumeIndex) {
+    if (CSEManager* effects = CQZSingleton<CSEManager>::GetInstance()) {
+        effects->PlayBuffer(channel, volumeIndex, maxVolumeIndex);
+    }
+}
+
+void StopSE(std::uint32_t channel) {
+    if (CSEManager* effects = CQZSingleton<CSEManager>::GetInstance()) {
+        effects->Stop(channel);
+    }
+}
+
 } // namespace SystemAPI
 
 int RegisterSystemAPI(asIScriptEngine* engine) {
@@ -85,6 +112,10 @@ int RegisterSystemAPI(asIScriptEngine* engine) {
         {"float GetRandFloat(float,float)", asFUNCTION(SystemAPI::GetRandFloat)},
         {"void Log(string &in)", asFUNCTION(SystemAPI::Log)},
         {"float GetRadianFromAngle(float)", asFUNCTION(SystemAPI::GetRadianFromAngle)},
+        {"void PlaySE(uint32,string &in,uint32,uint32)", asFUNCTION(SystemAPI::PlaySE)},
+        {"void LoadSEBuffer(uint32,string &in)", asFUNCTION(SystemAPI::LoadSEBuffer)},
+        {"void PlaySEBuffer(uint32,uint32,uint32)", asFUNCTION(SystemAPI::PlaySEBuffer)},
+        {"void StopSE(uint32)", asFUNCTION(SystemAPI::StopSE)},
     };
     return r < 0 ? r : RegisterScriptNatives(engine, kNatives);
 }

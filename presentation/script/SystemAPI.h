@@ -26,5 +26,13 @@ float GetRandFloat(float min, float max);
 void Log(const std::string& text);
 // Degrees times 0.017453292 in single precision.
 float GetRadianFromAngle(float degrees);
+// The effect channels of CSEManager: load and ask to play, load only, ask to play what was
+// loaded, stop. The two trailing numbers are the config index of the volume and the entry of
+// the max-volume table; a channel the manager does not have is ignored.
+void PlaySE(std::uint32_t channel, const std::string& file, std::uint32_t volumeIndex,
+            std::uint32_t maxVolumeIndex);
+void LoadSEBuffer(std::uint32_t channel, const std::string& file);
+void PlaySEBuffer(std::uint32_t channel, std::uint32_t volumeIndex, std::uint32_t maxVolumeIndex);
+void StopSE(std::uint32_t channel);
 
 } // namespace SystemAPI

@@ -3,7 +3,10 @@
 
 #include "engine/core/QZSingleton.h"
 #include "game/app/AppCommonInfo.h"
+#include "game/sound/SEManager.h"
+#include "platform/xaudio2/fake/FakeXAudio2.h"
 #include "presentation/script/DefoASVM.h"
+#include "tests/support/SoundFixtures.h"
 
 #include <bit>
 #include <cmath>
@@ -137,6 +140,42 @@ TEST_F(SystemScriptAPI, MouseTrigIsThePressEdgeOnly) {
     EXPECT_EQ(Uint("GetMouseTrig()"), 0u);
     Common().SetMouseButtons(0xFF, 0xFF);
     EXPECT_EQ(Uint("GetMouseTrig()"), 0x0Fu);
+}
+
+// The effect natives reach the channels of the effect manager, on the scripted voice engine.
+TEST_F(SystemScriptAPI, EffectNativesReachTheChannels) {
+    namespace fake = qzxaudio2::fake;
+    qztest::ScopedFakeSound sound;
+    ASSERT_TRUE(sound.Started());
+    WriteContent("se\\ramp500.wav", qztest::ReadFile(qztest::SoundFixtureDir() + "ramp500.wav"));
+    CSEManager* effects = CQZSingleton<CSEManager>::GetInstance();
+    effects->Alloc(64);
+    fake::ClearCalls();
+    asIScriptModule* module =
+        BuildText("AS\\Se.as", "void main() {\n"
+                               "  PlaySE(0, 'se\\\\ramp500.wav', CFG_VOLUME_SE, 0);\n"
+                               "  PlaySE(64, 'se\\\\ramp500.wav', 1, 0);\n"
+                               "  LoadSEBuffer(2, 'se\\\\ramp500.wav');\n"
+                               "  LoadSEBuffer(64, 'se\\\\ramp500.wav');\n"
+                               "  PlaySEBuffer(2, 1, 2);\n"
+                               "  PlaySEBuffer(64, 1, 2);\n"
+                               "  StopSE(64);\n"
+                               "}\n");
+    ASSERT_EQ(Run(module, "void main()"), asEXECUTION_FINISHED) << Log();
+    EXPECT_EQ(fake::CallsOf("CreateSourceVoice").size(), 2u);
+    EXPECT_EQ(effects->GetChannel(0)->GetFileName(), "se\\ramp500.wav");
+    EXPECT_EQ(effects->GetChannel(0)->GetPending(), 1);
+    EXPECT_EQ(effects->GetChannel(0)->GetVolumeIndex(), 1u);
+    EXPECT_EQ(effects->GetChannel(2)->GetPending(), 1);
+    EXPECT_EQ(effects->GetChannel(2)->GetMaxVolumeIndex(), 2u);
+    EXPECT_EQ(effects->GetChannel(1)->GetFileName(), "");
+
+    effects->Update();
+    ASSERT_EQ(effects->GetChannel(2)->GetVoice()->GetState(), QZXAudio2::SourceVoice::kPlaying);
+    ASSERT_EQ(Run(BuildText("AS\\Stop.as", "void main() { StopSE(2); }\n"), "void main()"),
+              asEXECUTION_FINISHED);
+    EXPECT_NE(effects->GetChannel(2)->GetVoice()->GetState(), QZXAudio2::SourceVoice::kPlaying);
+    CQZSingleton<CSEManager>::Release();
 }
 
 } // namespace
