@@ -1,6 +1,9 @@
-// LZSS against zlib on archive-like content. Run by hand; the summary after the table gives
-// decode speed as a multiple of inflate's (the target is at least 1.0).
+// LZSS against zlib on archive-like content, and content loads from an archive against a
+// loose file. Run by hand; the summary after the table gives decode speed as a multiple of
+// inflate's (the target is at least 1.0) and archive loads as a multiple of loose ones (at
+// most 1.5).
 
+#include "bench/file/ArchiveBench.h"
 #include "bench/file/BenchContent.h"
 #include "engine/file/LZSS.h"
 
@@ -131,6 +134,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred) {
                 continue;
             }
+            m_nanoseconds[run.benchmark_name()] =
+                run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
             auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end()) {
                 m_rates[run.benchmark_name()] = it->second.value;
@@ -157,10 +162,12 @@ public:
         }
         std::printf("encode: LZSS %.1f MB/s, deflate level 6 %.1f MB/s\n", rate("BM_LzssEncode"),
                     rate("BM_ZlibDeflate"));
+        qzbench::PrintArchiveSummary(m_nanoseconds);
     }
 
 private:
     std::map<std::string, double> m_rates;
+    std::map<std::string, double> m_nanoseconds;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/file/BinaryStream.h"
 
+#include "engine/file/QZFile.h"
+
 namespace QZLib {
 
 void binary_istream::Free() {
@@ -10,6 +12,18 @@ void binary_istream::Free() {
     m_owned = false;
     m_size = 0;
     m_position = 0;
+}
+
+bool binary_istream::OpenFile(const char* path) {
+    Free();
+    unsigned char* data = ReadWholeFile(path);
+    if (data == nullptr) {
+        return false;
+    }
+    m_buffer = data;
+    m_owned = true;
+    m_size = GetLastDiskReadSize();
+    return true;
 }
 
 void binary_istream::Attach(const void* data, uint32_t size) {

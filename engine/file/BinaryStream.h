@@ -24,6 +24,9 @@ public:
     virtual ~binary_istream() { Free(); }
 
     virtual void Free();
+    // The whole file, read into a buffer of its own. The name is resolved as every content
+    // read from disk is. False, with nothing kept, when the file cannot be read.
+    virtual bool OpenFile(const char* path);
     // Reads the caller's bytes in place; they must outlive the reads.
     virtual void Attach(const void* data, uint32_t size);
     // Throws read_error, copying nothing, when fewer than n bytes are left.

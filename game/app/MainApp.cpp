@@ -3,6 +3,7 @@
 #include "engine/app/QZWindow.h"
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/file/QZFileArchiveSystem.h"
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
@@ -108,7 +109,9 @@ int CMainApp::Init() {
         common->GetRand().Seed(timeGetTime());
     }
 
-    // 9. archives: mount every "*.arc" of the working folder with the archive key
+    // 9. The archives: every "*.arc" of the game's folder, under the built-in key, disk first.
+    g_FileArchiveSystem.Initialize(kArchiveKey, false, true);
+
     // 10. resource tables: textures 1, meshes 5; 256 glyphs per glyph-texture container
     // 11. meshes: "PartRender.mesh", "PartsRender.mesh", "AtmosphericPolygon.mesh",
     //     "StringRender.mesh", "BBRender.mesh" into slots 0 to 4

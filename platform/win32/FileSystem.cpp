@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -371,6 +373,132 @@ HostPath HostPathFor(const std::string& root, std::string_view name) {
         }
     }
     return {PathStatus::Ok, path};
+}
+
+HANDLE OpenFileForReading(const std::string& path, std::uint64_t* size) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return new KernelHandle{fd};
+}
+
+bool ReadFileAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint32_t size) {
+    int fd = DescriptorOf(file);
+    if (fd < 0 || (buffer == nullptr && size > 0) ||
+        offset > static_cast<std::uint64_t>(INT64_MAX) - size) {
+        return false;
+    }
+    auto* dst = static_cast<unsigned char*>(buffer);
+    std::uint32_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd, dst + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+std::vector<std::string> ListFilesWithSuffix(const std::string& folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    std::string base = folder.empty() ? std::string("./") : folder;
+    if (base.back() != '/') {
+        base += '/';
+    }
+    DIR* dir = opendir(base.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    const std::string foldedSuffix = FoldAscii(suffix);
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() < suffix.size() ||
+            FoldAscii(name.substr(name.size() - suffix.size())) != foldedSuffix) {
+            continue;
+        }
+        struct stat st {};
+        if (stat((base + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        names.emplace_back(name);
+    }
+    closedir(dir);
+    auto upper = [](std::string name) {
+        for (char& c : name) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return name;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        std::string ua = upper(a);
+        std::string ub = upper(b);
+        return ua != ub ? ua < ub : a < b;
+    });
+    return names;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty() || (data == nullptr && size > 0)) {
+        return false;
+    }
+    const std::string temp = path + ".tmp";
+    // Non-blocking for the open only, and never through a link: whatever sits at the temp
+    // name must be a plain file we may truncate.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0666);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const auto* src = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        ssize_t n = ::write(fd, src + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself lasts once the folder is on disk; a folder that will not sync does
+    // not undo a write that is already in place.
+    std::string::size_type slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
 }
 
 bool IsAllowedContentName(std::string_view name) {

@@ -5,9 +5,12 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/WinTypes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
@@ -66,6 +69,25 @@ HostPath HostPathFor(const std::string& root, std::string_view name);
 bool IsAllowedContentName(std::string_view name);
 // Drops the kept folder listings, so a file since made under other letter case is found.
 void ForgetFolderListings();
+
+// An existing regular file opened for reading, with its size from the same fstat: two calls,
+// where CreateFileA and GetFileSize take five. The descriptor stays non-blocking, which a
+// regular file ignores. INVALID_HANDLE_VALUE on failure.
+HANDLE OpenFileForReading(const std::string& path, std::uint64_t* size);
+
+// Exactly size bytes at the 64-bit offset, leaving the file position alone (pread). False when
+// the file ends first or a read fails.
+bool ReadFileAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint32_t size);
+
+// The regular files (links followed) directly in folder (empty: the working folder) whose
+// names end in suffix in any letter case, as Windows matches "*.arc". Sorted as an NTFS folder
+// gives ASCII names: ASCII letters upper-cased, ties by the raw bytes.
+std::vector<std::string> ListFilesWithSuffix(const std::string& folder, std::string_view suffix);
+
+// Makes data the whole contents of path without a moment in which path holds part of it:
+// writes "<path>.tmp" in the same folder, fsyncs and closes it, then renames it over path.
+// On any failure the temp file is removed, path is left as it was, and the result is false.
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size);
 
 // fopen's modes ("rb", "w", "a+" ...), close-on-exec. Anything but a regular file is refused
 // (errno EISDIR for a folder).

@@ -3,6 +3,8 @@
 #include "engine/app/QZWindow.h"
 #include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/file/QZFile.h"
+#include "engine/file/QZFileArchiveSystem.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -17,6 +19,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tools/archive/ArchivePacker.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -379,6 +382,26 @@ TEST_F(MainApp, StartUpRunsTheSystemSettingsScriptOnceAfterTheCommonState) {
     EXPECT_EQ(RunMainApp(failing), 1);
     EXPECT_TRUE(settings.runs.empty());
     SetSystemInfoPort(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainApp, StartUpMountsTheArchivesBesideTheProgram) {
+    qztools::Bytes bytes = qztools::Serialize(qztools::BuildArchive(
+        {{"bin\\Scene.bin", {'s', 'c', 'e', 'n', 'e'}, 0}}, qztools::PackOptions{}));
+    qztest::WriteFile(m_folder / "data.arc", std::string(bytes.begin(), bytes.end()));
+    g_FileArchiveSystem.Initialize("", true, false);
+    ProbeApp app;
+    app.onFrame = [](ProbeApp& a) { a.RequestClose(); };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_TRUE(g_FileArchiveSystem.Exists("bin\\Scene.bin")) << "under the built-in key and mask";
+    EXPECT_FALSE(g_FileArchiveSystem.IsArchiveFirst());
+    CQZFile file;
+    unsigned char* data = file.Load("bin\\Scene.bin");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), file.GetSize()), "scene");
+    g_FileArchiveSystem.ClearEntries();
 }
 
 } // namespace

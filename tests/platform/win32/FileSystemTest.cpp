@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -179,6 +185,112 @@ TEST_F(Files, StdioModes) {
     std::fclose(file);
     EXPECT_EQ(qzplatform::OpenStdioFile((m_dir / "none").c_str(), "rb"), nullptr);
     EXPECT_EQ(qzplatform::OpenStdioFile(path.c_str(), "x"), nullptr);
+}
+
+HANDLE OpenForReading(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(Files, ReadAtAnOffsetLeavesThePositionAlone) {
+    qztest::WriteFile(m_dir / "a", "0123456789");
+    HANDLE file = OpenForReading(m_dir / "a");
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[8] = {};
+    EXPECT_TRUE(qzplatform::ReadFileAt(file, 6, buffer, 4));
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_TRUE(qzplatform::ReadFileAt(file, 10, buffer, 0));
+    EXPECT_FALSE(qzplatform::ReadFileAt(file, 7, buffer, 4)) << "the file ends first";
+    EXPECT_FALSE(qzplatform::ReadFileAt(file, UINT64_MAX - 1, buffer, 4));
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, 2, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, 2), "01");
+    CloseHandle(file);
+    EXPECT_FALSE(qzplatform::ReadFileAt(INVALID_HANDLE_VALUE, 0, buffer, 1));
+}
+
+TEST_F(Files, ReadAtAnOffsetPastFourGiB) {
+    const std::string path = m_dir / "big";
+    const std::uint64_t offset = (5ull << 30) + 3;
+    {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "far", 3, static_cast<off_t>(offset)), 3); // sparse: no real space
+        close(fd);
+    }
+    HANDLE file = OpenForReading(path);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[3] = {};
+    EXPECT_TRUE(qzplatform::ReadFileAt(file, offset, buffer, 3));
+    EXPECT_EQ(std::string(buffer, 3), "far");
+    EXPECT_FALSE(qzplatform::ReadFileAt(file, offset + 1, buffer, 3));
+    CloseHandle(file);
+}
+
+TEST_F(Files, ArchiveListingKeepsRegularFilesInFolderOrder) {
+    for (const char* name :
+         {"b.arc", "a.arc", "A.ARC", "_x.arc", "c.Arc", "data.arc.txt", "arc", "target.bin"}) {
+        qztest::WriteFile(m_dir / name, "x");
+    }
+    mkdir((m_dir / "folder.arc").c_str(), 0755);
+    ASSERT_EQ(mkfifo((m_dir / "pipe.arc").c_str(), 0600), 0);
+    symlink("target.bin", (m_dir / "link.arc").c_str());
+    symlink("missing.bin", (m_dir / "dangling.arc").c_str());
+    // Upper-cased, '_' (5F) sorts after the letters; equal names fall back to the raw bytes.
+    std::vector<std::string> expected{"A.ARC", "a.arc", "b.arc", "c.Arc", "link.arc", "_x.arc"};
+    EXPECT_EQ(qzplatform::ListFilesWithSuffix(m_dir.Path(), ".arc"), expected);
+    EXPECT_TRUE(qzplatform::ListFilesWithSuffix(m_dir / "none", ".arc").empty());
+}
+
+class ReplacingWrite : public testing::Test {
+protected:
+    void SetUp() override { qztest::WriteFile(Target(), "the old save"); }
+    std::string Target() const { return m_dir / "save.sav"; }
+    std::string Temp() const { return Target() + ".tmp"; }
+
+    qztest::TempDir m_dir;
+};
+
+TEST_F(ReplacingWrite, ReplacesTheFileAndLeavesNoTemp) {
+    EXPECT_TRUE(qzplatform::WriteFileReplacing(Target(), "new", 3));
+    EXPECT_EQ(qztest::ReadFile(Target()), "new");
+    EXPECT_FALSE(qztest::FileExists(Temp()));
+    // A temp file an interrupted write left behind is written over.
+    qztest::WriteFile(Temp(), "stale and longer");
+    EXPECT_TRUE(qzplatform::WriteFileReplacing(Target(), "", 0));
+    EXPECT_EQ(qztest::ReadFile(Target()), "");
+    EXPECT_FALSE(qztest::FileExists(Temp()));
+}
+
+TEST_F(ReplacingWrite, FailuresKeepTheOldFile) {
+    EXPECT_FALSE(qzplatform::WriteFileReplacing(m_dir / "none/save.sav", "new", 3));
+    EXPECT_FALSE(qztest::FileExists(m_dir / "none"));
+
+    mkdir(Temp().c_str(), 0755);
+    EXPECT_FALSE(qzplatform::WriteFileReplacing(Target(), "new", 3));
+    EXPECT_EQ(qztest::ReadFile(Target()), "the old save");
+    struct stat st {};
+    EXPECT_EQ(stat(Temp().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "a folder in the way is not removed";
+}
+
+TEST_F(ReplacingWrite, AWriteCutShortKeepsTheOldFile) {
+    // Permissions do not stop root, a file size limit does: the write fails with EFBIG.
+    const std::string big(64 * 1024, 'n');
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(qzplatform::WriteFileReplacing(Target(), big.data(), big.size()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut write is reported";
+    EXPECT_EQ(qztest::ReadFile(Target()), "the old save");
+    EXPECT_FALSE(qztest::FileExists(Temp()));
 }
 
 } // namespace
