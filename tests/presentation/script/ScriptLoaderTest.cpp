@@ -1,6 +1,7 @@
 #include "presentation/script/ScriptLoader.h"
 #include "tests/presentation/script/ScriptTestSupport.h"
 
+#include "engine/file/QZFileArchiveSystem.h"
 #include "presentation/script/ScriptHost.h"
 
 #include <unistd.h>
@@ -156,6 +157,23 @@ TEST_F(ScriptLoader, EveryBuildGetsItsOwnModule) {
     EXPECT_NE(std::string(first->GetName()), second->GetName());
     EXPECT_EQ(std::string(first->GetName()).rfind("AS\\Twice.as#", 0), 0u);
     EXPECT_EQ(m_engine->GetModuleCount(), 2u);
+}
+
+// A script in an archive includes one beside it in the archive and one on disk.
+TEST_F(ScriptLoader, IncludesFromAnArchive) {
+    WriteContent("scripts.arc", qztest::ReadFile(QZ_SCRIPT_ARCHIVE));
+    WriteContent("AS\\Disk.as", "int Disk() { return 2; }\n");
+    g_FileArchiveSystem.Initialize(kArchiveKey, false, true);
+    ASSERT_TRUE(g_FileArchiveSystem.Exists("AS\\Packed.as"));
+    asIScriptModule* module = Build("AS\\Packed.as");
+    g_FileArchiveSystem.ClearEntries();
+    ASSERT_NE(module, nullptr) << Log();
+    asIScriptContext* context = m_engine->CreateContext();
+    context->Prepare(module->GetFunctionByDecl("int f()"));
+    ASSERT_EQ(context->Execute(), asEXECUTION_FINISHED);
+    EXPECT_EQ(context->GetReturnDWord(), 42u);
+    context->Release();
+    EXPECT_EQ(Log(), "");
 }
 
 } // namespace
