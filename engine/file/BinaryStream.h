@@ -2,10 +2,12 @@
 // The in-memory byte streams that saved records are written to and read from. Records come
 // back from save files, so every read is checked against the bytes that are left.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace QZLib {
 
@@ -108,5 +110,31 @@ private:
 // Reads bytes up to a 0 byte, which must come before the end; the string holds the bytes
 // before it.
 binary_istream& ReadCString(std::string& text, binary_istream& in);
+// The string's bytes and one 0 byte.
+inline void WriteCString(binary_ostream<256>& out, const std::string& text) {
+    out.Write(text.c_str(), static_cast<uint32_t>(text.size()) + 1);
+}
+
+// One little-endian integer field of a record (a byte, or 32 bits signed or not).
+template <class T>
+void WriteLE(binary_ostream<256>& out, T value) {
+    static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 4));
+    unsigned char bytes[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        bytes[i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
+    }
+    out.Write(bytes, sizeof(T));
+}
+// Throws read_error when the field is not all there.
+template <class T>
+T ReadLE(binary_istream& in) {
+    static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 4));
+    const unsigned char* bytes = in.Skip(sizeof(T));
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    }
+    return static_cast<T>(value);
+}
 
 } // namespace QZLib

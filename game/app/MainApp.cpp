@@ -12,6 +12,7 @@
 #include "game/app/AppSetting.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SystemInfoPort.h"
+#include "game/state/ConfigDataManager.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
 
@@ -122,7 +123,9 @@ int CMainApp::Init() {
         systemInfo->Run("AS\\InitSystem.as");
     }
     // 14. snapshot: register the snap image under "SnapImage", 0
-    // 15. settings: LoadConfigFile from "cfg.cfg"; may request full screen
+    // 15. The player's settings from "cfg.cfg" over the script's defaults; may request full
+    //     screen. From here on the exit stores them.
+    LoadConfigFile();
     // 16. scene flow: the scene manager's start loads "bin\Scene.bin"
     // 17. save slots: the save-slot view's top row to 0
     // 18. resolution adjuster: a new quad mesh, then QZResolutionAdjuster::Initialize
@@ -196,8 +199,9 @@ void CMainApp::Frame() {
 }
 
 void CMainApp::Exit() {
-    // settings: SaveConfigFile to "cfg.cfg", only when this start-up reached the settings load
-    // of Init; after an earlier stop the registry is empty and the stored file stays as it is
+    // The player's settings to "cfg.cfg", only when this start-up reached the settings load of
+    // Init; after an earlier stop the stored file stays as it is.
+    SaveConfigFile();
     // rendering manager: CRenderingManager::Finalize
     if (m_timerPeriodRaised) {
         timeEndPeriod(1);

@@ -42,11 +42,15 @@ bool WriteContainer(const std::vector<SaveRecord>& records, const std::string& h
     return true;
 }
 
+std::string DumpRecordLine(const SaveDataLoader3::SaveData& data, const CSaveDataKey& key) {
+    return qzplatform::Cp932ToUtf8(key.name) + " " + std::to_string(key.id) + " " +
+           std::to_string(data.FindNode(key)->GetPayloadSize()) + "\n";
+}
+
 std::string DumpContainer(const SaveDataLoader3::SaveData& data) {
     std::string out;
     for (const CSaveDataKey& key : data.GetKeys()) {
-        out += qzplatform::Cp932ToUtf8(key.name) + " " + std::to_string(key.id) + " " +
-               std::to_string(data.FindNode(key)->GetPayloadSize()) + "\n";
+        out += DumpRecordLine(data, key);
     }
     return out;
 }

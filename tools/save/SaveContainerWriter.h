@@ -24,6 +24,8 @@ bool WriteContainer(const std::vector<SaveRecord>& records, const std::string& h
                     unsigned char mask, std::string& error);
 // One line per record in file order: "name id payload-size", the name in UTF-8.
 std::string DumpContainer(const SaveDataLoader3::SaveData& data);
+// The line of one record of data.
+std::string DumpRecordLine(const SaveDataLoader3::SaveData& data, const CSaveDataKey& key);
 // NAME:ID=FILE (NAME in UTF-8, the last ':' before the first '=' ends it), FILE read whole.
 bool ParseRecordArgument(const std::string& argument, SaveRecord& record, std::string& error);
 

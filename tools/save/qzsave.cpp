@@ -1,10 +1,11 @@
 // qzsave: writes save-data containers and shows what one holds, through the engine's own
 // container code.
 //   qzsave pack -o OUT [--mask M] NAME:ID=FILE...
-//   qzsave dump [--mask M] FILE
+//   qzsave dump [--mask M] [--fields] FILE
 
 #include "engine/file/SaveData.h"
 #include "tools/common/ToolArgs.h"
+#include "tools/save/RecordFields.h"
 #include "tools/save/SaveContainerWriter.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr char kUsage[] = "usage: qzsave pack -o OUT [--mask M] NAME:ID=FILE...\n"
-                          "       qzsave dump [--mask M] FILE\n";
+                          "       qzsave dump [--mask M] [--fields] FILE\n";
 
 int Fail(const std::string& message) {
     return qztools::ToolFailure("qzsave", message);
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     std::string output;
     unsigned char mask = kScrambleMask;
+    bool fields = false;
     std::vector<std::string> operands;
     qztools::ToolArgs args(argc - 2, argv + 2);
     std::string error;
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
                 return Usage(error);
             }
             mask = static_cast<unsigned char>(value);
+        } else if (arg == "--fields" && command == "dump") {
+            fields = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg + " for " + command);
         } else {
@@ -80,11 +84,19 @@ int main(int argc, char** argv) {
             // The path as given; a record's name in the reason stays in code page 932.
             return Fail(e.what());
         }
-        std::string text = qztools::DumpContainer(data);
-        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                       std::fflush(stdout) == 0
-                   ? 0
-                   : Fail("cannot write the listing");
+        std::string text;
+        std::string fault;
+        bool wellFormed = true;
+        if (fields) {
+            wellFormed = qztools::DumpContainerFields(data, text, fault);
+        } else {
+            text = qztools::DumpContainer(data);
+        }
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+            std::fflush(stdout) != 0) {
+            return Fail("cannot write the listing");
+        }
+        return wellFormed ? 0 : Fail(operands[0] + ": " + fault);
     }
     return Usage("unknown command " + command);
 }

@@ -11,6 +11,8 @@
 #include "game/app/GameMain.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SystemInfoPort.h"
+#include "game/state/ConfigDataManager.h"
+#include "generated/BuildKeys.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Mutex.h"
 #include "platform/win32/Time.h"
@@ -20,6 +22,7 @@
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/archive/ArchivePacker.h"
+#include "tools/save/ConfigFixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -82,6 +85,7 @@ protected:
     void SetUp() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CConfigDataManager>::Release();
         Events().clear();
         g_AppSetting.ResetToDefaults();
         g_ScreenMetrics = ScreenMetrics{};
@@ -89,6 +93,7 @@ protected:
     void TearDown() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CConfigDataManager>::Release();
     }
 
     qztest::ScopedRuntimeDir m_runtime;
@@ -214,7 +219,10 @@ TEST_F(MainApp, FailedWindowCreationLogsAndEndsWithoutAFrame) {
     qzplatform::FailNextWindowCreation();
     EXPECT_EQ(RunMainApp(app), 1);
     EXPECT_TRUE(app.StartupFailed());
-    EXPECT_EQ(qztest::ReadFile(m_folder / "log.txt"), "Failed to create the main window\n");
+    // The exit, too, says why it leaves the settings file alone.
+    EXPECT_EQ(qztest::ReadFile(m_folder / "log.txt"),
+              "Failed to create the main window\n"
+              "The settings were not loaded in this run; [cfg.cfg] is left as it is\n");
     EXPECT_EQ(app.initDirectXCalls, 0);
     EXPECT_EQ(app.frames, 0);
     EXPECT_EQ(app.exits, 1);
@@ -313,6 +321,53 @@ TEST_F(MainApp, FullScreenRequestedDuringInitIsCarriedOutBeforeTheFirstFrame) {
     EXPECT_EQ(port.calls[0].width, -1);
     EXPECT_EQ(port.calls[0].height, -1);
     EXPECT_EQ(Common()->IsFullScreen(), 1);
+}
+
+std::string Scrambled(qztools::Bytes plain) {
+    for (unsigned char& c : plain) {
+        c ^= kScrambleMask;
+    }
+    return std::string(plain.begin(), plain.end());
+}
+
+TEST_F(MainApp, TheSettingsLoadAtStartUpAndAreStoredAtExit) {
+    // The reference settings, saved in full screen.
+    qztools::Bytes stored = qztools::GoldenConfigFile();
+    stored[0x63] = 1;
+    qztest::WriteFile(m_folder / "cfg.cfg", Scrambled(stored));
+    ProbeApp app;
+    qztest::ScriptedGraphicsPort port;
+    app.SetGraphicsPort(&port);
+    app.initDirectX = [](ProbeApp&) { return 1; };
+    int volume = -1;
+    app.onFrame = [&](ProbeApp& a) {
+        CConfigDataManager* config = CQZSingleton<CConfigDataManager>::PeekInstance();
+        ASSERT_NE(config, nullptr);
+        volume = config->GetConfigValue(CFG_VOLUME_SE);
+        config->SetConfigValue(CFG_VOLUME_SE, 81);
+        a.RequestClose();
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(volume, 80);
+    // The full screen the file asked for came before the first frame.
+    EXPECT_EQ(qztest::FilteredEvents({"ChangeDisplayMode", "Frame"}),
+              (Log{"ChangeDisplayMode", "Frame"}));
+    ASSERT_EQ(port.calls.size(), 1u);
+    EXPECT_EQ(port.calls[0].windowed, FALSE);
+    stored[0x5f] = 81;
+    EXPECT_EQ(qztest::ReadFile(m_folder / "cfg.cfg"), Scrambled(stored));
+}
+
+TEST_F(MainApp, AStartUpStoppedInTheDirectXStartUpLeavesTheSettingsFileAlone) {
+    const std::string stored = Scrambled(qztools::GoldenConfigFile());
+    qztest::WriteFile(m_folder / "cfg.cfg", stored);
+    ProbeApp app;
+    app.initDirectX = [](ProbeApp&) { return 0; };
+    EXPECT_EQ(RunMainApp(app), 1);
+    EXPECT_EQ(app.exits, 1);
+    EXPECT_EQ(qztest::ReadFile(m_folder / "cfg.cfg"), stored);
+    const std::string log = qztest::ReadFile(m_folder / "log.txt");
+    EXPECT_EQ(log, "The settings were not loaded in this run; [cfg.cfg] is left as it is\n");
 }
 
 TEST_F(MainApp, GivenUpFullScreenClearsTheFlagAndFramesResume) {

@@ -1,0 +1,23 @@
+#include "game/app/GamePorts.h"
+
+#include "game/sound/SEManagerPort.h"
+#include "game/state/StatePorts.h"
+#include "game/vm/BaseAppVCPU.h"
+#include "game/vm/DefoAppPort.h"
+
+namespace {
+
+// Stateless, so one of each serves every machine for the whole run.
+CDefoAppPort g_appPort;
+CDefoSEManagerPort g_seManagerPort;
+CDefoGameParameterPort g_gameParameterPort;
+CDefoConfigValuePort g_configValuePort;
+
+} // namespace
+
+void InstallGamePorts(CBaseAppVCPU& cpu) {
+    cpu.SetAppPort(&g_appPort);
+    cpu.SetSEManagerPort(&g_seManagerPort);
+    cpu.SetGameParameterPort(&g_gameParameterPort);
+    cpu.SetConfigValuePort(&g_configValuePort);
+}
