@@ -2,7 +2,7 @@
 // ここでの値は既定値で、cfg.cfg に保存されたプレイヤーの設定が後から上書きする。
 
 // 文字表示の間隔 (1 文字あたりのフレーム数)、設定画面の 5 段階。
-const array<uint> kCharIntervals = {0, 1, 2, 3, 5};
+const array<uint> kCharIntervals = {0, 1, 3, 5, 8};
 // オートモードの待ち時間 (フレーム)、4 段階。
 const array<uint> kAutoWaits = {60, 120, 180, 240};
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "game/state/ConfigDataManager.h"
 
 #include <angelscript/scriptarray.h>
 
@@ -67,14 +68,26 @@ int RegisterScriptMessageCallback(asIScriptEngine* engine) {
 }
 
 int RegisterComnConfigIndex(asIScriptEngine* engine) {
-    static constexpr const char* kNames[] = {
-        "CFG_VOLUME_BGM",         "CFG_VOLUME_SE",           "CFG_VOLUME_VOICE",
-        "CFG_CHAR_DRAW_INTERVAL", "CFG_AUTOMODE_WAIT_FRAME", "CFG_ENABLE_FAST_SKIP",
-        "CFG_STOP_VOICE",         "USER_CFG_INDEX",
+    struct Value {
+        const char* name;
+        ComnConfigIndex value;
+    };
+    static constexpr Value kValues[] = {
+        {"CFG_VOLUME_BGM", CFG_VOLUME_BGM},
+        {"CFG_VOLUME_SE", CFG_VOLUME_SE},
+        {"CFG_VOLUME_VOICE", CFG_VOLUME_VOICE},
+        {"CFG_CHAR_DRAW_INTERVAL", CFG_CHAR_DRAW_INTERVAL},
+        {"CFG_AUTOMODE_WAIT_FRAME", CFG_AUTOMODE_WAIT_FRAME},
+        {"CFG_ENABLE_FAST_SKIP", CFG_ENABLE_FAST_SKIP},
+        {"CFG_STOP_VOICE", CFG_STOP_VOICE},
+        {"USER_CFG_INDEX", USER_CFG_INDEX},
     };
     int r = engine->RegisterEnum("ComnConfigIndex");
-    for (int value = 0; r >= 0 && value < static_cast<int>(std::size(kNames)); ++value) {
-        r = engine->RegisterEnumValue("ComnConfigIndex", kNames[value], value);
+    for (const Value& v : kValues) {
+        if (r < 0) {
+            break;
+        }
+        r = engine->RegisterEnumValue("ComnConfigIndex", v.name, v.value);
     }
     return r;
 }

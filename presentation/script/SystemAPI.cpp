@@ -4,6 +4,9 @@
 #include "engine/core/QZSingleton.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/sound/SEManager.h"
+#include "game/state/ConfigDataManager.h"
+#include "game/state/GameFlagsManager.h"
+#include "game/state/GameParameterManager.h"
 #include "presentation/script/DefoASVM.h"
 #include "presentation/script/ScriptHost.h"
 #include "presentation/script/ScriptString.h"
@@ -34,6 +37,17 @@ void Suspend() {
     }
 }
 
+void SetConfigValue(int index, int value) {
+    if (CConfigDataManager* config = CQZSingleton<CConfigDataManager>::GetInstance()) {
+        config->SetConfigValue(index, value);
+    }
+}
+
+int GetConfigValue(int index) {
+    CConfigDataManager* config = CQZSingleton<CConfigDataManager>::GetInstance();
+    return config != nullptr ? config->GetConfigValue(index) : 0;
+}
+
 std::uint32_t GetMouseTrig() {
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
     return common != nullptr ? common->GetMouseTrig() & 0x0Fu : 0u;
@@ -47,6 +61,28 @@ int GetRandInt(int min, int max) {
 float GetRandFloat(float min, float max) {
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
     return common != nullptr ? common->GetRand().GetFloat(min, max) : min;
+}
+
+void SetGameParameter(std::uint32_t index, int value) {
+    if (CGameParameterManager* parameters = CQZSingleton<CGameParameterManager>::GetInstance()) {
+        parameters->Set(index, value);
+    }
+}
+
+int GetGameParameter(std::uint32_t index) {
+    CGameParameterManager* parameters = CQZSingleton<CGameParameterManager>::GetInstance();
+    return parameters != nullptr ? parameters->Get(index) : 0;
+}
+
+void SetGameFlag(std::uint32_t index, bool on) {
+    if (CGameFlagsManager* flags = CQZSingleton<CGameFlagsManager>::GetInstance()) {
+        flags->Set(index, on);
+    }
+}
+
+bool GetGameFlag(std::uint32_t index) {
+    CGameFlagsManager* flags = CQZSingleton<CGameFlagsManager>::GetInstance();
+    return flags != nullptr && flags->Get(index);
 }
 
 void Log(const std::string& text) {
@@ -107,9 +143,15 @@ int RegisterSystemAPI(asIScriptEngine* engine) {
     const ScriptNative kNatives[] = {
         {"void Wait(uint32)", asFUNCTION(SystemAPI::Wait)},
         {"void Suspend()", asFUNCTION(SystemAPI::Suspend)},
+        {"void SetConfigValue(int,int)", asFUNCTION(SystemAPI::SetConfigValue)},
+        {"int GetConfigValue(int)", asFUNCTION(SystemAPI::GetConfigValue)},
         {"uint32 GetMouseTrig()", asFUNCTION(SystemAPI::GetMouseTrig)},
         {"int GetRandInt(int,int)", asFUNCTION(SystemAPI::GetRandInt)},
         {"float GetRandFloat(float,float)", asFUNCTION(SystemAPI::GetRandFloat)},
+        {"void SetGameParameter(uint32,int)", asFUNCTION(SystemAPI::SetGameParameter)},
+        {"int GetGameParameter(uint32)", asFUNCTION(SystemAPI::GetGameParameter)},
+        {"void SetGameFlag(uint32,bool)", asFUNCTION(SystemAPI::SetGameFlag)},
+        {"bool GetGameFlag(uint32)", asFUNCTION(SystemAPI::GetGameFlag)},
         {"void Log(string &in)", asFUNCTION(SystemAPI::Log)},
         {"float GetRadianFromAngle(float)", asFUNCTION(SystemAPI::GetRadianFromAngle)},
         {"void PlaySE(uint32,string &in,uint32,uint32)", asFUNCTION(SystemAPI::PlaySE)},

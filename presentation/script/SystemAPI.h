@@ -18,10 +18,20 @@ namespace SystemAPI {
 // its CDefoASVM owner, when it has one. Without an active context, nothing.
 void Wait(std::uint32_t frames);
 void Suspend();
+// The player's settings (CConfigDataManager): an index never initialised is ignored by Set and
+// reads 0 after the manager's log line.
+void SetConfigValue(int index, int value);
+int GetConfigValue(int index);
 // Press edges of this frame: bit 0 left, 1 right, 2 middle, 3 fourth button.
 std::uint32_t GetMouseTrig();
 int GetRandInt(int min, int max);
 float GetRandFloat(float min, float max);
+// The scenario's parameters and flags; the managers ignore indices beyond their counts (reads
+// give 0 and false).
+void SetGameParameter(std::uint32_t index, int value);
+int GetGameParameter(std::uint32_t index);
+void SetGameFlag(std::uint32_t index, bool on);
+bool GetGameFlag(std::uint32_t index);
 // The bytes as they are: no line end is added and '%' stays '%'.
 void Log(const std::string& text);
 // Degrees times 0.017453292 in single precision.

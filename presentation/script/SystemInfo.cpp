@@ -3,6 +3,9 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/file/QZFile.h"
+#include "game/state/ConfigDataManager.h"
+#include "game/state/GameFlagsManager.h"
+#include "game/state/GameParameterManager.h"
 #include "game/state/SaveDataManager.h"
 #include "game/state/SaveGame.h"
 #include "game/state/SnapImage.h"
@@ -20,6 +23,64 @@ namespace {
 // native; the previous value stays.
 CQZLogManager* RefusalLog() {
     return CQZSingleton<CQZLogManager>::GetInstance();
+}
+
+CConfigDataManager* Config() {
+    return CQZSingleton<CConfigDataManager>::GetInstance();
+}
+
+void InitIntervalRenderingText() {
+    if (CConfigDataManager* config = Config()) {
+        config->InitIntervalRenderingText();
+    }
+}
+
+void AddIntervalRenderingText(std::uint32_t frames) {
+    if (CConfigDataManager* config = Config()) {
+        config->AddIntervalRenderingText(frames);
+    }
+}
+
+void InitWaitFrameAutoSkipMode() {
+    if (CConfigDataManager* config = Config()) {
+        config->InitWaitFrameAutoSkipMode();
+    }
+}
+
+void AddWaitFrameAutoSkipMode(std::uint32_t frames) {
+    if (CConfigDataManager* config = Config()) {
+        config->AddWaitFrameAutoSkipMode(frames);
+    }
+}
+
+void InitMaxVolume() {
+    if (CConfigDataManager* config = Config()) {
+        config->InitMaxVolume();
+    }
+}
+
+void AddMaxVoluem(std::uint32_t value) {
+    if (CConfigDataManager* config = Config()) {
+        config->AddMaxVolume(static_cast<float>(value));
+    }
+}
+
+void InitConfigValue(int index, int value) {
+    if (CConfigDataManager* config = Config()) {
+        config->InitConfigValue(index, value);
+    }
+}
+
+void AllocGameParam(std::uint32_t count) {
+    if (CGameParameterManager* parameters = CQZSingleton<CGameParameterManager>::GetInstance()) {
+        parameters->Alloc(count);
+    }
+}
+
+void AllocGameFlags(std::uint32_t count) {
+    if (CGameFlagsManager* flags = CQZSingleton<CGameFlagsManager>::GetInstance()) {
+        flags->Alloc(count);
+    }
 }
 
 void SetSaveDataInfo(int total, int visible) {
@@ -94,9 +155,18 @@ int RegisterSettingsAPI(asIScriptEngine* engine) {
         r = RegisterComnConfigIndex(engine);
     }
     const ScriptNative kNatives[] = {
+        {"void InitIntervalRenderingText()", asFUNCTION(InitIntervalRenderingText)},
+        {"void AddIntervalRenderingText(uint32)", asFUNCTION(AddIntervalRenderingText)},
+        {"void InitWaitFrameAutoSkipMode()", asFUNCTION(InitWaitFrameAutoSkipMode)},
+        {"void AddWaitFrameAutoSkipMode(uint32)", asFUNCTION(AddWaitFrameAutoSkipMode)},
+        {"void InitMaxVolume()", asFUNCTION(InitMaxVolume)},
+        {"void AddMaxVoluem(uint32)", asFUNCTION(AddMaxVoluem)},
+        {"void InitConfigValue(int,int)", asFUNCTION(InitConfigValue)},
         {"void SetSaveDataInfo(int,int)", asFUNCTION(SetSaveDataInfo)},
         {"void SetSaveName(string &in)", asFUNCTION(SetSaveName)},
         {"void SetQuicSavePath(string &in)", asFUNCTION(SetQuicSavePath)},
+        {"void AllocGameParam(uint32)", asFUNCTION(AllocGameParam)},
+        {"void AllocGameFlags(uint32)", asFUNCTION(AllocGameFlags)},
         {"void SetSnapImageSize(int,int)", asFUNCTION(SetSnapImageSize)},
         {"void SetSaveDataInfoNumber(uint32,float,float,float)", asFUNCTION(SetSaveDataInfoNumber)},
         {"void SetSaveDataInfoNumberPatNo(uint32,uint32)", asFUNCTION(SetSaveDataInfoNumberPatNo)},

@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <filesystem>
+
 namespace {
 
 using qztest::GameFolder;
@@ -31,6 +33,20 @@ TEST_F(SystemSettings, AGameWithoutTheScriptLogsTheFileLayerLine) {
                        "\xB8\x94\x73\n"),
               std::string::npos)
         << log;
+}
+
+// The sample game's settings script runs at start-up without a compiler message.
+TEST_F(SystemSettings, TheSampleScriptLogsNoErrorOrWarning) {
+    GameFolder game;
+    std::filesystem::create_directories(game / "AS");
+    game.Write("AS/InitSystem.as",
+               qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/AS/InitSystem.as"));
+    const std::string log = RunOnce(game);
+    EXPECT_EQ(log.find("ERR "), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
+    EXPECT_EQ(log.find("InitSystem"), std::string::npos) << log;
+    // The script's defaults reached the settings the exit stores.
+    EXPECT_TRUE(qztest::FileExists(game / "cfg.cfg"));
 }
 
 } // namespace

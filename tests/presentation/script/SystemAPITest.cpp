@@ -4,8 +4,12 @@
 #include "engine/core/QZSingleton.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/sound/SEManager.h"
+#include "game/state/ConfigDataManager.h"
+#include "game/state/GameFlagsManager.h"
+#include "game/state/GameParameterManager.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
 #include "presentation/script/DefoASVM.h"
+#include "presentation/script/ScriptHost.h"
 #include "tests/support/SoundFixtures.h"
 
 #include <bit>
@@ -20,8 +24,15 @@ class TestVM : public CDefoASVM {};
 
 class SystemScriptAPI : public ScriptTest {
 protected:
-    SystemScriptAPI() { CQZSingleton<CAppCommonInfo>::Release(); }
-    ~SystemScriptAPI() override { CQZSingleton<CAppCommonInfo>::Release(); }
+    SystemScriptAPI() { ReleaseManagers(); }
+    ~SystemScriptAPI() override { ReleaseManagers(); }
+
+    static void ReleaseManagers() {
+        CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CGameFlagsManager>::Release();
+        CQZSingleton<CGameParameterManager>::Release();
+    }
 
     CAppCommonInfo& Common() { return *CQZSingleton<CAppCommonInfo>::GetInstance(); }
 
@@ -176,6 +187,88 @@ TEST_F(SystemScriptAPI, EffectNativesReachTheChannels) {
               asEXECUTION_FINISHED);
     EXPECT_NE(effects->GetChannel(2)->GetVoice()->GetState(), QZXAudio2::SourceVoice::kPlaying);
     CQZSingleton<CSEManager>::Release();
+}
+
+TEST_F(SystemScriptAPI, ConfigValuesOnlyForInitialisedIndices) {
+    CConfigDataManager* config = CQZSingleton<CConfigDataManager>::GetInstance();
+    config->InitConfigValue(CFG_VOLUME_SE, 80);
+    asIScriptModule* module =
+        BuildText("AS\\Cfg.as", "string f() {\n"
+                                "  SetConfigValue(CFG_VOLUME_SE, 30);\n"
+                                "  SetConfigValue(USER_CFG_INDEX + 5, 9);\n"
+                                "  return '' + GetConfigValue(CFG_VOLUME_SE) + ',' +\n"
+                                "         GetConfigValue(USER_CFG_INDEX + 5);\n"
+                                "}\n");
+    EXPECT_EQ(Returned(module, "string f()"), "30,0");
+    EXPECT_FALSE(config->HasConfigValue(USER_CFG_INDEX + 5));
+    // The manager's own line for the index nobody initialised.
+    EXPECT_NE(Log().find("CConfigDataManager::GetConfigValue :: "), std::string::npos) << Log();
+}
+
+TEST_F(SystemScriptAPI, FlagsAndParametersBeyondTheirCounts) {
+    CQZSingleton<CGameFlagsManager>::GetInstance()->Alloc(10);
+    CQZSingleton<CGameParameterManager>::GetInstance()->Alloc(3);
+    asIScriptModule* module =
+        BuildText("AS\\Flags.as", "string f() {\n"
+                                  "  SetGameFlag(9, true);\n"
+                                  "  SetGameFlag(10, true);\n"
+                                  "  SetGameParameter(2, -7);\n"
+                                  "  SetGameParameter(3, 5);\n"
+                                  "  return '' + GetGameFlag(9) + GetGameFlag(10) + ',' +\n"
+                                  "         GetGameParameter(2) + ',' + GetGameParameter(3);\n"
+                                  "}\n");
+    EXPECT_EQ(Returned(module, "string f()"), "truefalse,-7,0");
+    EXPECT_FALSE(CQZSingleton<CGameFlagsManager>::GetInstance()->Get(10));
+}
+
+// The global functions of a system-API engine, as the engine reads them back.
+TEST_F(SystemScriptAPI, Manifest) {
+    const std::vector<std::string> expected = {"float cos(float)",
+                                               "float sin(float)",
+                                               "float tan(float)",
+                                               "float acos(float)",
+                                               "float asin(float)",
+                                               "float atan(float)",
+                                               "float atan2(float, float)",
+                                               "float cosh(float)",
+                                               "float sinh(float)",
+                                               "float tanh(float)",
+                                               "float log(float)",
+                                               "float log10(float)",
+                                               "float pow(float, float)",
+                                               "float sqrt(float)",
+                                               "float ceil(float)",
+                                               "float abs(float)",
+                                               "float floor(float)",
+                                               "float fraction(float)",
+                                               "void Wait(uint)",
+                                               "void Suspend()",
+                                               "void SetConfigValue(int, int)",
+                                               "int GetConfigValue(int)",
+                                               "uint GetMouseTrig()",
+                                               "int GetRandInt(int, int)",
+                                               "float GetRandFloat(float, float)",
+                                               "void SetGameParameter(uint, int)",
+                                               "int GetGameParameter(uint)",
+                                               "void SetGameFlag(uint, bool)",
+                                               "bool GetGameFlag(uint)",
+                                               "void Log(string&in)",
+                                               "float GetRadianFromAngle(float)",
+                                               "void PlaySE(uint, string&in, uint, uint)",
+                                               "void LoadSEBuffer(uint, string&in)",
+                                               "void PlaySEBuffer(uint, uint, uint)",
+                                               "void StopSE(uint)"};
+    asIScriptEngine* engine = CreateScriptEngine();
+    ASSERT_GE(RegisterSystemAPI(engine), 0);
+    std::vector<std::string> declared;
+    for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i) {
+        declared.push_back(engine->GetGlobalFunctionByIndex(i)->GetDeclaration());
+    }
+    EXPECT_EQ(declared, expected);
+    EXPECT_NE(engine->GetTypeInfoByName("string"), nullptr);
+    EXPECT_NE(engine->GetTypeInfoByName("array"), nullptr);
+    EXPECT_NE(engine->GetTypeInfoByName("ComnConfigIndex"), nullptr);
+    engine->ShutDownAndRelease();
 }
 
 } // namespace
