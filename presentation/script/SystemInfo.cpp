@@ -143,7 +143,18 @@ void SetSaveDataInfoNumberPatNo(std::uint32_t digit, std::uint32_t pattern) {
     }
 }
 
-int RegisterSettingsAPI(asIScriptEngine* engine) {
+class CSystemInfoPort final : public ISystemInfoPort {
+public:
+    void Run(const char* path) override {
+        if (CSystemInfo* info = CQZSingleton<CSystemInfo>::GetInstance()) {
+            info->Run(path);
+        }
+    }
+};
+
+} // namespace
+
+int RegisterSystemInfoAPI(asIScriptEngine* engine) {
     int r = RegisterScriptMessageCallback(engine);
     if (r >= 0) {
         r = RegisterScriptString(engine);
@@ -174,17 +185,6 @@ int RegisterSettingsAPI(asIScriptEngine* engine) {
     return r < 0 ? r : RegisterScriptNatives(engine, kNatives);
 }
 
-class CSystemInfoPort final : public ISystemInfoPort {
-public:
-    void Run(const char* path) override {
-        if (CSystemInfo* info = CQZSingleton<CSystemInfo>::GetInstance()) {
-            info->Run(path);
-        }
-    }
-};
-
-} // namespace
-
 void CSystemInfo::Run(const char* path) {
     if (path == nullptr) {
         return;
@@ -199,7 +199,7 @@ void CSystemInfo::Run(const char* path) {
     if (engine == nullptr) {
         return;
     }
-    if (RegisterSettingsAPI(engine) >= 0) {
+    if (RegisterSystemInfoAPI(engine) >= 0) {
         if (asIScriptModule* module = BuildScriptModule(engine, path)) {
             asIScriptContext* context = engine->CreateContext();
             if (PrepareScriptContext(context, module->GetFunctionByDecl("void Initialize()")) >=

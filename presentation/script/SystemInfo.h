@@ -6,6 +6,8 @@
 
 #include "game/app/SystemInfoPort.h"
 
+#include <angelscript.h>
+
 class CSystemInfo {
 public:
     CSystemInfo() = default;
@@ -18,6 +20,10 @@ public:
     // Initialize runs nothing.
     virtual void Run(const char* path);
 };
+
+// What the settings engine offers, in this order: the message callback, string, the array
+// add-on, ComnConfigIndex and the fifteen settings natives. No system API, no math.
+int RegisterSystemInfoAPI(asIScriptEngine* engine);
 
 // Start-up's way to CSystemInfo::Run, for the program to hand to the game.
 ISystemInfoPort& SystemInfoPort();

@@ -28,6 +28,14 @@ int RegisterPrint(asIScriptEngine* engine) {
                                           asCALL_CDECL);
 }
 
+std::vector<std::string> GlobalDeclarations(asIScriptEngine* engine) {
+    std::vector<std::string> declared;
+    for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i) {
+        declared.push_back(engine->GetGlobalFunctionByIndex(i)->GetDeclaration());
+    }
+    return declared;
+}
+
 ScriptTest::ScriptTest() {
     Printed().clear();
     CQZSingleton<CQZLogManager>::GetInstance()->Open("log.txt");

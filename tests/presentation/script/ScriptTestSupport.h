@@ -38,5 +38,7 @@ protected:
 // What Print received, oldest first; every ScriptTest starts it empty.
 std::vector<std::string>& Printed();
 int RegisterPrint(asIScriptEngine* engine);
+// The engine's global functions as it declares them, in registration order.
+std::vector<std::string> GlobalDeclarations(asIScriptEngine* engine);
 
 } // namespace qztest

@@ -260,11 +260,7 @@ TEST_F(SystemScriptAPI, Manifest) {
                                                "void StopSE(uint)"};
     asIScriptEngine* engine = CreateScriptEngine();
     ASSERT_GE(RegisterSystemAPI(engine), 0);
-    std::vector<std::string> declared;
-    for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i) {
-        declared.push_back(engine->GetGlobalFunctionByIndex(i)->GetDeclaration());
-    }
-    EXPECT_EQ(declared, expected);
+    EXPECT_EQ(qztest::GlobalDeclarations(engine), expected);
     EXPECT_NE(engine->GetTypeInfoByName("string"), nullptr);
     EXPECT_NE(engine->GetTypeInfoByName("array"), nullptr);
     EXPECT_NE(engine->GetTypeInfoByName("ComnConfigIndex"), nullptr);

@@ -8,6 +8,8 @@
 #include "game/state/SaveDataManager.h"
 #include "game/state/SaveGame.h"
 #include "game/state/SnapImage.h"
+#include "presentation/script/ScriptHost.h"
+#include "tests/presentation/script/ScriptTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +253,33 @@ TEST_F(SystemInfo, PortRunsTheScript) {
                       "void Initialize() { SetSaveDataInfo(30, 6); }\n");
     SystemInfoPort().Run("AS\\InitSystem.as");
     EXPECT_EQ(Slots().GetTotal(), 30);
+}
+
+TEST(SystemInfoEngine, Manifest) {
+    const std::vector<std::string> expected = {
+        "void InitIntervalRenderingText()",
+        "void AddIntervalRenderingText(uint)",
+        "void InitWaitFrameAutoSkipMode()",
+        "void AddWaitFrameAutoSkipMode(uint)",
+        "void InitMaxVolume()",
+        "void AddMaxVoluem(uint)",
+        "void InitConfigValue(int, int)",
+        "void SetSaveDataInfo(int, int)",
+        "void SetSaveName(string&in)",
+        "void SetQuicSavePath(string&in)",
+        "void AllocGameParam(uint)",
+        "void AllocGameFlags(uint)",
+        "void SetSnapImageSize(int, int)",
+        "void SetSaveDataInfoNumber(uint, float, float, float)",
+        "void SetSaveDataInfoNumberPatNo(uint, uint)",
+    };
+    asIScriptEngine* engine = CreateScriptEngine();
+    ASSERT_GE(RegisterSystemInfoAPI(engine), 0);
+    EXPECT_EQ(qztest::GlobalDeclarations(engine), expected);
+    EXPECT_NE(engine->GetTypeInfoByName("string"), nullptr);
+    EXPECT_NE(engine->GetTypeInfoByName("array"), nullptr);
+    EXPECT_NE(engine->GetTypeInfoByName("ComnConfigIndex"), nullptr);
+    engine->ShutDownAndRelease();
 }
 
 } // namespace
