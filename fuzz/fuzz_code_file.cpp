@@ -1,8 +1,11 @@
-// Bytes as a scenario code file: run on a bare core machine with fake ports, read as a core
-// state record, and disassembled and assembled again to the same bytes. Any sanitizer report
-// or abort is a finding.
+// Bytes as a scenario code file: run on a bare core machine with fake ports, run as the scene
+// flow with scenes that end themselves, read as a core and a scene-flow state record, and
+// disassembled and assembled again to the same bytes. Any sanitizer report or abort is a
+// finding.
 
 #include "engine/file/BinaryStream.h"
+#include "game/scene/SceneManager.h"
+#include "game/scene/ScenePorts.h"
 #include "game/vm/BaseAppVCPU.h"
 #include "tools/scenario/ScenarioAssembler.h"
 #include "tools/scenario/ScenarioDisassembler.h"
@@ -56,6 +59,37 @@ private:
     uint32_t m_touched = 0;
 };
 
+// Each scene ends itself in its first update; every name is read whole.
+class EndingScene : public IBaseSceneState {
+public:
+    void Enter() override {}
+    void Update() override { EndScene(); }
+    void Exit() override {}
+    void Suspend() override {}
+    void Resume() override {}
+};
+
+class FakeSceneFactory : public ISceneFactoryPort {
+public:
+    std::unique_ptr<IBaseSceneState> MakeNovelScene() override {
+        return std::make_unique<EndingScene>();
+    }
+    bool LoadScenario(const std::string& name) override { return Touch(name); }
+    std::unique_ptr<IBaseSceneState> MakeMovieScene(const std::string& name) override {
+        Touch(name);
+        return std::make_unique<EndingScene>();
+    }
+
+private:
+    bool Touch(const std::string& name) {
+        for (char c : name) {
+            m_touched += static_cast<unsigned char>(c);
+        }
+        return m_touched % 2 != 0;
+    }
+    uint32_t m_touched = 0;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<unsigned char> bytes(data, data + size);
     SetVirtualCodeLoader([&bytes](const std::string& name) {
-        return name == kName ? MakeVirtualCode(name, bytes.data(), uint32_t(bytes.size()))
-                             : VirtualCodePtr();
+        return name == kName || name == kSceneCodeName
+                   ? MakeVirtualCode(name, bytes.data(), uint32_t(bytes.size()))
+                   : VirtualCodePtr();
     });
 
     FakePorts ports;
@@ -85,7 +120,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cpu.Write(record);
     }
     {
+        FakeSceneFactory factory;
+        CSceneManager manager;
+        manager.SetSceneFactory(&factory);
+        manager.GetVCPU().SetSEManagerPort(&ports);
+        manager.GetVCPU().SetGameParameterPort(&ports);
+        manager.GetVCPU().SetAppPort(&ports);
+        manager.GetVCPU().SetInstructionBudget(10000);
+        manager.Start();
+        for (int frame = 0; frame < 32; ++frame) {
+            if (frame == 20) {
+                manager.RequestReset();
+            }
+            manager.Update();
+        }
+    }
+    {
         CBaseAppVCPU cpu;
+        QZLib::binary_istream in(data, uint32_t(size));
+        try {
+            cpu.Read(in, 0);
+        } catch (const QZLib::read_error&) {
+        }
+    }
+    {
+        CVCPUSceneManager cpu;
         QZLib::binary_istream in(data, uint32_t(size));
         try {
             cpu.Read(in, 0);

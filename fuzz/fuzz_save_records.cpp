@@ -1,11 +1,16 @@
 // One payload into one record reader, then the record written back. Input: a byte choosing
-// the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, modulo 5), a byte
-// giving the flags' or parameters' allocated count, then the payload. The record read error
-// is expected; anything else escaping, and any sanitizer report, is a bug.
+// the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, 5 Log,
+// 6 SceneManager, modulo 7), a byte giving the flags' or parameters' allocated count, then the
+// payload. The record read error is expected; anything else escaping, and any sanitizer
+// report, is a bug. The scene flow's record names code files: "bin\Scene.bin" is served from
+// memory, every other name is missing.
 
+#include "game/novel/MessageLogManager.h"
+#include "game/scene/VCPUSceneManager.h"
 #include "game/state/ConfigDataManager.h"
 #include "game/state/GameFlagsManager.h"
 #include "game/state/GameParameterManager.h"
+#include "game/vm/VirtualCode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* payload = data + 2;
     const std::size_t payloadSize = size - 2;
-    switch (data[0] % 5) {
+    switch (data[0] % 7) {
     case 0: {
         CGameFlagsManager flags;
         flags.Alloc(data[1]);
@@ -55,9 +60,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadThenWrite(shown, payload, payloadSize);
         break;
     }
-    default: {
+    case 4: {
         CReadedFlagManager readed;
         ReadThenWrite(readed, payload, payloadSize);
+        break;
+    }
+    case 5: {
+        CMessageLogManager log;
+        ReadThenWrite(log, payload, payloadSize);
+        break;
+    }
+    default: {
+        static const unsigned char kCode[16] = {1, 0, 0, 0, 7, 0, 0, 0};
+        SetVirtualCodeLoader([](const std::string& name) {
+            return name == "bin\\Scene.bin" ? MakeVirtualCode(name, kCode, sizeof(kCode))
+                                            : VirtualCodePtr();
+        });
+        {
+            CVCPUSceneManager cpu;
+            ReadThenWrite(cpu, payload, payloadSize);
+            cpu.Run();
+        }
+        SetVirtualCodeLoader(nullptr);
         break;
     }
     }

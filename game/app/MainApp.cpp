@@ -10,6 +10,7 @@
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
+#include "game/app/GamePorts.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SystemInfoPort.h"
 #include "game/state/ConfigDataManager.h"
@@ -55,6 +56,8 @@ D3DFORMAT ChooseBackBufferFormat() {
 CMainApp::CMainApp() {
     // The idle step changes the display mode through the device module.
     SetGraphicsPort(&m_graphicsPort);
+    m_sceneManager.SetSceneFactory(&m_sceneFactory);
+    InstallGamePorts(m_sceneManager.GetVCPU());
 }
 
 void CMainApp::SetupAppStartupInfo(HINSTANCE instance) {
@@ -126,7 +129,9 @@ int CMainApp::Init() {
     // 15. The player's settings from "cfg.cfg" over the script's defaults; may request full
     //     screen. From here on the exit stores them.
     LoadConfigFile();
-    // 16. scene flow: the scene manager's start loads "bin\Scene.bin"
+    // 16. The scene flow: "bin\Scene.bin" into the scene-flow machine. A missing file is
+    //     logged by the file layer and start-up goes on.
+    m_sceneManager.Start();
     // 17. save slots: the save-slot view's top row to 0
     // 18. resolution adjuster: a new quad mesh, then QZResolutionAdjuster::Initialize
     return 1;
@@ -180,7 +185,8 @@ void CMainApp::Frame() {
     }
     // 2. input: CVirtualInputDevice::Update
     // 3. rendering manager: BeginFrame empties the render-object tables, the render process updates
-    // 4. scene manager: the scene flow and every scene on the stack
+    // 4. The scene flow and every scene on the stack.
+    m_sceneManager.Update();
 
     // 5. Only the drawing falls behind when the frames run late.
     int forceDraw = common != nullptr ? common->GetForceDraw() : 0;

@@ -5,6 +5,8 @@
 #include "engine/app/QZDirectXApp.h"
 #include "engine/graphics/DirectXGraphicsPort.h"
 #include "game/app/AppKeyEvent.h"
+#include "game/scene/DefoSceneFactory.h"
+#include "game/scene/SceneManager.h"
 
 // The window-class name and the first caption; the scenario may set another caption.
 constexpr char kGameTitle[] = "QZ Novel";
@@ -28,20 +30,26 @@ public:
     // ends with a failure status.
     bool StartupFailed() const { return m_startupFailed; }
 
+    CSceneManager& GetSceneManager() { return m_sceneManager; }
+
 protected:
     // The game is back in its window; the full-screen flag follows without a new request.
     void OnDisplayModeFallback() override;
 
-    // Members go in reverse order: the scene manager, declared after the timer, is destroyed
-    // first.
-    CAppKeyEvent m_keyEvent;
-    CFPSTimer m_fpsTimer;
-
 private:
     CDirectXGraphicsPort m_graphicsPort;
+    // Declared before the scene manager, so it outlives it.
+    CDefoSceneFactoryPort m_sceneFactory;
     bool m_startupFailed = false;
     // Exit restores the timer resolution only when Init raised it.
     bool m_timerPeriodRaised = false;
+
+protected:
+    // Members go in reverse order: the scene manager, declared last, is destroyed first, and
+    // every scene left on its stack exits then.
+    CAppKeyEvent m_keyEvent;
+    CFPSTimer m_fpsTimer;
+    CSceneManager m_sceneManager;
 };
 
 // A frame is drawn unless the frame timer ran late and nothing forces this frame's drawing.

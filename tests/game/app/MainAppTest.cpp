@@ -18,6 +18,7 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
+#include "tests/game/vm/VmTestSupport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
@@ -27,6 +28,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iterator>
 
@@ -457,6 +459,62 @@ TEST_F(MainApp, StartUpMountsTheArchivesBesideTheProgram) {
     unsigned char* data = file.Load("bin\\Scene.bin");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), file.GetSize()), "scene");
     g_FileArchiveSystem.ClearEntries();
+}
+
+} // namespace
+
+namespace {
+
+int CountLines(const std::string& log, std::string_view text) {
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Without the novel and movie scenes the program's factory logs each request and the flow
+// goes on: a request every other frame.
+TEST_F(MainApp, StartUpLoadsTheSceneFlowAndEveryFrameRunsIt) {
+    qztest::Bytes code = qztest::Assemble(R"(
+top:
+    scene rec
+    yield 1
+    jmp top
+rec:
+    .word SCENE_MOVIE, name
+name:
+    .string "movie\\op.mpg"
+)",
+                                          VmMachine::Scene);
+    std::filesystem::create_directories(m_folder / "bin");
+    qztest::WriteFile(m_folder / "bin/Scene.bin", std::string(code.begin(), code.end()));
+    ProbeApp app;
+    std::vector<int> requests;
+    app.onFrame = [&](ProbeApp& a) {
+        requests.push_back(
+            CountLines(qztest::ReadFile(m_folder / "log.txt"),
+                       "No movie scene in this build: [movie\\op.mpg] not played\n"));
+        if (a.frames == 3) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(requests, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(app.GetSceneManager().GetVCPU().GetPointer().GetCode()->GetName(), "bin\\Scene.bin");
+}
+
+TEST_F(MainApp, WithoutTheSceneFlowStartUpGoesOnWithOneLogLine) {
+    ProbeApp app;
+    app.onFrame = [](ProbeApp& a) {
+        if (a.frames == 5) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(app.frames, 5);
+    EXPECT_EQ(CountLines(qztest::ReadFile(m_folder / "log.txt"), "[bin\\Scene.bin]"), 1);
+    EXPECT_EQ(app.GetSceneManager().GetState(), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sstream>
 
 namespace {
 
@@ -118,6 +119,15 @@ ScopedAllocationProbe::~ScopedAllocationProbe() {
 
 std::size_t ScopedAllocationProbe::Largest() const {
     return g_largest.load();
+}
+
+std::unique_ptr<SaveDataLoader3::SaveData> ReadBack(const SaveDataLoader3::SaveData& data) {
+    std::ostringstream out(std::ios::binary);
+    data.Write(out);
+    const std::string bytes = out.str();
+    auto read = std::make_unique<SaveDataLoader3::SaveData>();
+    read->ReadBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return read;
 }
 
 } // namespace qztest

@@ -2,14 +2,20 @@
 // Helpers for the game-state tests: a game folder with its log, fresh state singletons for
 // each test, the settings file as plain bytes, and the largest allocation of a scope.
 
+#include "engine/file/SaveData.h"
 #include "tests/game/vm/VmTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace qztest {
+
+// The container written out and read back, as a save file gives it: its nodes then hold read
+// payloads.
+std::unique_ptr<SaveDataLoader3::SaveData> ReadBack(const SaveDataLoader3::SaveData& data);
 
 // Deletes the config data, the flags, the parameters and the common state.
 void ReleaseStateSingletons();

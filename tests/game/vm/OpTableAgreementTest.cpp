@@ -2,6 +2,7 @@
 // the row's kinds that all lead to the next statement, runs through to that statement. A
 // handler that reads more or fewer operands than its row says lands elsewhere.
 
+#include "game/scene/VCPUSceneManager.h"
 #include "game/vm/BaseAppVCPU.h"
 #include "tests/game/vm/VmTestSupport.h"
 
@@ -18,10 +19,11 @@ struct MachineUnderTest {
     std::function<std::unique_ptr<CBaseAppVCPU>()> make;
 };
 
-// The scene-flow and novel machines join this list when they are built.
+// The novel machine joins this list when it is built.
 const std::vector<MachineUnderTest>& Machines() {
     static const std::vector<MachineUnderTest> machines = {
         {"Core", VmMachine::Core, [] { return std::make_unique<CBaseAppVCPU>(); }},
+        {"Scene", VmMachine::Scene, [] { return std::make_unique<CVCPUSceneManager>(); }},
     };
     return machines;
 }
