@@ -1,12 +1,16 @@
 // One payload into one record reader, then the record written back. Input: a byte choosing
 // the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, 5 Log,
-// 6 SceneManager, modulo 7), a byte giving the flags' or parameters' allocated count, then the
-// payload. The record read error is expected; anything else escaping, and any sanitizer
-// report, is a bug. The scene flow's record names code files: "bin\Scene.bin" is served from
-// memory, every other name is missing.
+// 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, modulo 10), a byte giving the flags', parameters' or
+// effect channels' allocated count, then the payload. The record read error is expected;
+// anything else escaping, and any sanitizer report, is a bug. The scene flow's record names
+// code files: "bin\Scene.bin" is served from memory, every other name is missing. No sound
+// engine runs, so saved sound file names are looked up and their voices refused.
 
 #include "game/novel/MessageLogManager.h"
 #include "game/scene/VCPUSceneManager.h"
+#include "game/sound/BGMManager.h"
+#include "game/sound/LoopSEManager.h"
+#include "game/sound/SEManager.h"
 #include "game/state/ConfigDataManager.h"
 #include "game/state/GameFlagsManager.h"
 #include "game/state/GameParameterManager.h"
@@ -37,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* payload = data + 2;
     const std::size_t payloadSize = size - 2;
-    switch (data[0] % 7) {
+    switch (data[0] % 10) {
     case 0: {
         CGameFlagsManager flags;
         flags.Alloc(data[1]);
@@ -70,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadThenWrite(log, payload, payloadSize);
         break;
     }
-    default: {
+    case 6: {
         static const unsigned char kCode[16] = {1, 0, 0, 0, 7, 0, 0, 0};
         SetVirtualCodeLoader([](const std::string& name) {
             return name == "bin\\Scene.bin" ? MakeVirtualCode(name, kCode, sizeof(kCode))
@@ -82,6 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             cpu.Run();
         }
         SetVirtualCodeLoader(nullptr);
+        break;
+    }
+    case 7: {
+        CBGMManager music;
+        ReadThenWrite(music, payload, payloadSize);
+        music.AfterLoad();
+        break;
+    }
+    case 8: {
+        CLoopSEManager loops;
+        ReadThenWrite(loops, payload, payloadSize);
+        loops.AfterLoad();
+        break;
+    }
+    default: {
+        CSEManager effects;
+        effects.Alloc(data[1]);
+        ReadThenWrite(effects, payload, payloadSize);
         break;
     }
     }

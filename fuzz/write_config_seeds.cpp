@@ -1,10 +1,13 @@
 // Writes the seeds of the config fuzz targets: the reference "cfg.cfg" and its malformed
 // variants, scrambled with 0xA5, into CFG_DIR; reader-selector, count and payload inputs for
-// the record readers into RECORDS_DIR.
+// the record readers, the sound managers' among them, into RECORDS_DIR.
 //   qz_write_config_seeds CFG_DIR RECORDS_DIR
 
 #include "tools/save/ConfigFixture.h"
+#include "tools/save/PayloadBuilder.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +40,31 @@ Bytes Record(unsigned char reader, unsigned char count, const Bytes& payload) {
     return bytes;
 }
 
+// A track or slot of the sound managers' records: loops, start, loop start, playing; fade
+// total, step, direction, frames left; current, target, volume index, max-volume index; the
+// file name.
+qztools::PayloadBuilder& Track(qztools::PayloadBuilder& p, std::uint32_t playing,
+                               std::uint32_t framesLeft, float current, float target,
+                               const std::string& name) {
+    p.U32(2).U32(500).U32(100).U32(playing);
+    p.F32(10.0f).F32(1.0f).F32(1.0f).U32(framesLeft);
+    p.F32(current).F32(target).U32(0).U32(1);
+    return p.Str(name);
+}
+
+qztools::PayloadBuilder& IdleTrack(qztools::PayloadBuilder& p) {
+    return Track(p, 0, 0, 0.0f, 0.0f, "");
+}
+
+Bytes Slots(std::uint32_t count, int slots) {
+    qztools::PayloadBuilder p;
+    Track(p.U32(count), 1, 0, 65536.0f, 0.0f, "se\\loop.wav");
+    for (int i = 1; i < slots; ++i) {
+        IdleTrack(p);
+    }
+    return p.Get();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +81,12 @@ int main(int argc, char** argv) {
         ok = Write(cfg / FileName(file.name), qztools::ScrambleBytes(file.plain, 0xA5)) && ok;
     }
     const Bytes golden = qztools::GoldenConfigFile();
+    qztools::PayloadBuilder fading;
+    Track(IdleTrack(fading.U32(1)), 1, 9, 22000.0f, 40000.0f, "bgm.ogg");
+    qztools::PayloadBuilder track2;
+    IdleTrack(IdleTrack(track2.U32(2)));
+    qztools::PayloadBuilder nanVolume;
+    IdleTrack(Track(nanVolume.U32(0), 1, 0, std::nanf(""), 0.0f, "a.ogg"));
     const struct {
         const char* name;
         Bytes input;
@@ -68,6 +102,26 @@ int main(int argc, char** argv) {
         {"config_golden", Record(2, 0, Bytes(golden.begin() + 0x4f, golden.begin() + 0x67))},
         {"cgshown_golden", Record(3, 0, Bytes(golden.begin() + 0x7a, golden.begin() + 0x83))},
         {"readed_golden", Record(4, 0, Bytes(golden.begin() + 0x26, golden.begin() + 0x3d))},
+        {"bgm_fading", Record(7, 0, fading.Get())},
+        {"bgm_track_2", Record(7, 0, track2.Get())},
+        {"bgm_nan_volume", Record(7, 0, nanVolume.Get())},
+        {"loopse_16", Record(8, 0, Slots(16, 16))},
+        {"loopse_15_slots", Record(8, 0, Slots(16, 15))},
+        {"se_3_channels", Record(9, 64,
+                                 qztools::PayloadBuilder()
+                                     .U32(3)
+                                     .Str("")
+                                     .U32(0)
+                                     .U32(0)
+                                     .Str("se\\a.wav")
+                                     .U32(1)
+                                     .U32(2)
+                                     .Str("")
+                                     .U32(0)
+                                     .U32(0)
+                                     .Get())},
+        {"se_2_in_14_bytes",
+         Record(9, 4, qztools::PayloadBuilder().U32(2).Str("").U32(0).U32(0).Str("").U32(0).Get())},
     };
     for (const auto& input : inputs) {
         ok = Write(records / input.name, input.input) && ok;

@@ -1,5 +1,6 @@
 #include "game/app/GamePorts.h"
 
+#include "game/sound/NovelSoundPorts.h"
 #include "game/sound/SEManagerPort.h"
 #include "game/state/StatePorts.h"
 #include "game/vm/BaseAppVCPU.h"
@@ -12,6 +13,9 @@ CDefoAppPort g_appPort;
 CDefoSEManagerPort g_seManagerPort;
 CDefoGameParameterPort g_gameParameterPort;
 CDefoConfigValuePort g_configValuePort;
+// They rebind the track or slot they hand out at every call: the main thread's only.
+CDefoBGMManagerPort g_bgmManagerPort;
+CDefoLoopSEManagerPort g_loopSEManagerPort;
 
 } // namespace
 
@@ -20,4 +24,12 @@ void InstallGamePorts(CBaseAppVCPU& cpu) {
     cpu.SetSEManagerPort(&g_seManagerPort);
     cpu.SetGameParameterPort(&g_gameParameterPort);
     cpu.SetConfigValuePort(&g_configValuePort);
+}
+
+IBGMManagerPort& GetGameBGMManagerPort() {
+    return g_bgmManagerPort;
+}
+
+ILoopSEManagerPort& GetGameLoopSEManagerPort() {
+    return g_loopSEManagerPort;
 }

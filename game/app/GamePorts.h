@@ -4,5 +4,13 @@
 // machines' owners call it once per machine.
 
 class CBaseAppVCPU;
+class IBGMManagerPort;
+class ILoopSEManagerPort;
 
 void InstallGamePorts(CBaseAppVCPU& cpu);
+
+// The novel machine's music and loop-effect ports over the real managers, for the novel
+// system to install on the machine it owns; its voice-line port is built over its own voice
+// buffer (CDefoVoiceBufferPort).
+IBGMManagerPort& GetGameBGMManagerPort();
+ILoopSEManagerPort& GetGameLoopSEManagerPort();

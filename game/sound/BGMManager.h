@@ -1,21 +1,23 @@
 #pragma once
 // Music: two streamed tracks, so one can fade out while the other fades in. The scenario loads
-// into the other track, plays, swaps and fades.
-//
-// Not here yet: the saved object "BGM" (id 0): Register, Save and Load of the record, whose
-// AfterLoad is AfterLoad below.
+// into the other track, plays, swaps and fades. Saved as ("BGM", 0): u32 current track index
+// (0 or 1), then track 0 and track 1.
 
 #include "game/sound/MusicInfo.h"
+#include "game/state/SavedObject.h"
 
-class CBGMManager {
+class CBGMManager : public ISavedObject<_tagSaveData> {
 public:
-    CBGMManager() = default;
-    CBGMManager(const CBGMManager&) = delete;
-    CBGMManager& operator=(const CBGMManager&) = delete;
-    virtual ~CBGMManager() = default;
+    // Registers as ("BGM", 0).
+    CBGMManager();
 
+    void Save(SaveDataLoader3::save_ostream& out) override;
+    // A current-track index other than 0 or 1, or a malformed track, raises
+    // SaveDataLoader3::read_error before anything changes.
+    void Load(SaveDataLoader3::save_istream& in, std::int32_t version) override;
     // After a game is loaded: both tracks resume.
-    virtual void AfterLoad();
+    void AfterLoad() override;
+
     // The frame's first hook; nothing to do.
     virtual void OnFrameStart() {}
     // The frame's end: both tracks, track 0 first.

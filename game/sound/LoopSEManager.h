@@ -1,22 +1,24 @@
 #pragma once
-// Loop effects: sixteen slots of in-memory sounds that repeat until stopped.
-//
-// Not here yet: the saved object "LoopSE" (id 0): Register, Save and Load of the record, whose
-// AfterLoad is AfterLoad below.
+// Loop effects: sixteen slots of in-memory sounds that repeat until stopped. Saved as
+// ("LoopSE", 0): u32 16, then the sixteen slots.
 
 #include "game/sound/MusicInfo.h"
+#include "game/state/SavedObject.h"
 
-class CLoopSEManager {
+class CLoopSEManager : public ISavedObject<_tagSaveData> {
 public:
     static constexpr int kSlots = 16;
 
-    CLoopSEManager() = default;
-    CLoopSEManager(const CLoopSEManager&) = delete;
-    CLoopSEManager& operator=(const CLoopSEManager&) = delete;
-    virtual ~CLoopSEManager() = default;
+    // Registers as ("LoopSE", 0).
+    CLoopSEManager();
 
+    void Save(SaveDataLoader3::save_ostream& out) override;
+    // The count word is read and passed over: sixteen slots follow whatever it says. A
+    // malformed slot raises SaveDataLoader3::read_error before anything changes.
+    void Load(SaveDataLoader3::save_istream& in, std::int32_t version) override;
     // After a game is loaded: every slot resumes.
-    virtual void AfterLoad();
+    void AfterLoad() override;
+
     // The frame's first hook; nothing to do.
     virtual void OnFrameStart() {}
     virtual void Update();

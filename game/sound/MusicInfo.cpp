@@ -1,5 +1,40 @@
 #include "game/sound/MusicInfo.h"
 
+#include "game/sound/SoundSettings.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Toward zero, as a cast would; a value a record could hold beyond an int is clamped rather
+// than left undefined.
+int TruncateVolume(float volume) {
+    if (!(volume > static_cast<float>(std::numeric_limits<int>::min()))) {
+        return std::isnan(volume) ? 0 : std::numeric_limits<int>::min();
+    }
+    if (volume >= static_cast<float>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(volume);
+}
+
+void WriteFloat(SaveDataLoader3::save_ostream& out, float value) {
+    QZLib::WriteLE(out, std::bit_cast<std::uint32_t>(value));
+}
+
+float ReadFloat(SaveDataLoader3::save_istream& in, const char* what) {
+    const float value = std::bit_cast<float>(QZLib::ReadLE<std::uint32_t>(in));
+    if (!std::isfinite(value)) {
+        throw SaveDataLoader3::read_error(std::string("music record: ") + what +
+                                          " is not a finite number");
+    }
+    return value;
+}
+
+} // namespace
+
 void CDefoMusicInfo::PlayDefault(int volume) {
     Play(0, 0, 0, volume);
 }
@@ -8,37 +43,42 @@ void CDefoMusicInfo::SetVolume(int volume) {
     if (GetVoice() == nullptr) {
         return;
     }
-    // volume: the voice's SetVolume with CConfigDataManager::GetVolume(m_volumeIndex,
-    //         m_maxVolumeIndex, volume, 0x10000)
-    m_current = static_cast<float>(volume);
+    // Taken as unsigned, a negative factor would be some 65,000 times full volume.
+    const auto factor = static_cast<std::uint32_t>(volume > 0 ? volume : 0);
+    GetVoice()->SetVolume(GetSoundVolume(m_fields.volumeIndex,
+                                         static_cast<std::uint32_t>(m_fields.maxVolumeIndex),
+                                         factor, kFullVolume));
+    m_fields.current = static_cast<float>(volume);
 }
 
 void CDefoMusicInfo::KeepPlay(int loops, int startMs, int loopStartMs, int volume) {
-    m_loops = loops;
-    m_startMs = startMs;
-    m_loopStartMs = loopStartMs;
-    m_playing = 1;
-    m_framesLeft = 0;
-    m_current = static_cast<float>(volume);
+    m_fields.loops = loops;
+    m_fields.startMs = startMs;
+    m_fields.loopStartMs = loopStartMs;
+    m_fields.playing = 1;
+    m_fields.framesLeft = 0;
+    m_fields.current = static_cast<float>(volume);
 }
 
 void CDefoMusicInfo::Update() {
-    if (m_playing == 0) {
+    if (m_fields.playing == 0) {
         return;
     }
-    if (m_framesLeft == 0) {
+    if (m_fields.framesLeft == 0) {
         // A change of the player's volume setting reaches the voice here.
-        SetVolume(static_cast<int>(m_current));
+        SetVolume(TruncateVolume(m_fields.current));
         return;
     }
-    --m_framesLeft;
-    m_fadeStep += m_fadeDirection;
+    --m_fields.framesLeft;
+    m_fields.fadeStep += m_fields.fadeDirection;
     // From the previous frame's volume, so the last step lands on the target exactly.
-    float volume = ((m_fadeTotal - m_fadeStep) * m_current + m_fadeStep * m_target) / m_fadeTotal;
-    SetVolume(static_cast<int>(volume));
-    if (m_framesLeft == 0) {
-        m_current = m_target;
-        if (m_target == 0.0f) {
+    float volume = ((m_fields.fadeTotal - m_fields.fadeStep) * m_fields.current +
+                    m_fields.fadeStep * m_fields.target) /
+                   m_fields.fadeTotal;
+    SetVolume(TruncateVolume(volume));
+    if (m_fields.framesLeft == 0) {
+        m_fields.current = m_fields.target;
+        if (m_fields.target == 0.0f) {
             Stop();
         }
     }
@@ -47,33 +87,91 @@ void CDefoMusicInfo::Update() {
 void CDefoMusicInfo::StartFade(int frames, int target) {
     // A fade of no frames, or fewer, would never reach its end.
     frames = frames > 0 ? frames : 0;
-    m_fadeTotal = static_cast<float>(frames);
-    m_framesLeft = frames;
-    m_fadeStep = 0.0f;
-    m_fadeDirection = 1.0f;
-    m_target = static_cast<float>(target);
+    m_fields.fadeTotal = static_cast<float>(frames);
+    m_fields.framesLeft = frames;
+    m_fields.fadeStep = 0.0f;
+    m_fields.fadeDirection = 1.0f;
+    m_fields.target = static_cast<float>(target);
 }
 
 void CDefoMusicInfo::FadeTo(int frames, int target) {
     StartFade(frames, target);
 }
 
+bool CDefoMusicInfo::IsEnabled() {
+    return IsSoundSettingOn(m_fields.volumeIndex);
+}
+
+void CDefoMusicInfo::Save(SaveDataLoader3::save_ostream& out) {
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.loops));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.startMs));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.loopStartMs));
+    QZLib::WriteLE(out, static_cast<std::uint32_t>(m_fields.playing));
+    WriteFloat(out, m_fields.fadeTotal);
+    WriteFloat(out, m_fields.fadeStep);
+    WriteFloat(out, m_fields.fadeDirection);
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.framesLeft));
+    WriteFloat(out, m_fields.current);
+    WriteFloat(out, m_fields.target);
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.volumeIndex));
+    QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.maxVolumeIndex));
+    QZLib::WriteCString(out, m_fileName);
+}
+
+CDefoMusicInfo::Record CDefoMusicInfo::ReadRecord(SaveDataLoader3::save_istream& in) {
+    Record r;
+    Fields& f = r.fields;
+    f.loops = QZLib::ReadLE<std::int32_t>(in);
+    f.startMs = QZLib::ReadLE<std::int32_t>(in);
+    f.loopStartMs = QZLib::ReadLE<std::int32_t>(in);
+    f.playing = QZLib::ReadLE<std::uint32_t>(in) != 0 ? 1 : 0;
+    f.fadeTotal = ReadFloat(in, "the fade total");
+    f.fadeStep = ReadFloat(in, "the fade step");
+    f.fadeDirection = ReadFloat(in, "the fade direction");
+    f.framesLeft = QZLib::ReadLE<std::int32_t>(in);
+    if (f.framesLeft < 0) {
+        // A fade that could never end.
+        throw SaveDataLoader3::read_error("music record: " + std::to_string(f.framesLeft) +
+                                          " frames left");
+    }
+    f.current = ReadFloat(in, "the current volume");
+    f.target = ReadFloat(in, "the target volume");
+    f.volumeIndex = QZLib::ReadLE<std::int32_t>(in);
+    f.maxVolumeIndex = QZLib::ReadLE<std::int32_t>(in);
+    QZLib::ReadCString(r.fileName, in);
+    return r;
+}
+
+void CDefoMusicInfo::Restore(const Record& record) {
+    // A voice from before the load must not survive it: Resume would play it.
+    Clear();
+    m_fields = record.fields;
+    if (!record.fileName.empty()) {
+        LoadFile(record.fileName);
+    }
+}
+
+void CDefoMusicInfo::Load(SaveDataLoader3::save_istream& in, std::int32_t) {
+    Restore(ReadRecord(in));
+}
+
 void CDefoMusicInfo::Resume() {
-    if (m_playing == 0) {
+    if (m_fields.playing == 0) {
         Stop();
         return;
     }
-    if (m_framesLeft == 0) {
-        Play(m_loops, m_startMs, m_loopStartMs, kFullVolume);
+    if (m_fields.framesLeft == 0) {
+        Play(m_fields.loops, m_fields.startMs, m_fields.loopStartMs, kFullVolume);
         return;
     }
-    if (m_target != 0.0f) {
-        Play(m_loops, m_startMs, m_loopStartMs, static_cast<int>(m_target));
+    if (m_fields.target != 0.0f) {
+        Play(m_fields.loops, m_fields.startMs, m_fields.loopStartMs,
+             TruncateVolume(m_fields.target));
     } else {
         Stop();
     }
-    m_framesLeft = 0;
-    m_current = m_target;
+    m_fields.framesLeft = 0;
+    m_fields.current = m_fields.target;
 }
 
 CBGMInfo::~CBGMInfo() {
@@ -99,20 +197,20 @@ bool CBGMInfo::LoadFile(const std::string& name) {
 void CBGMInfo::Clear() {
     QZXAudio2::g_StreamingSourceVoiceManager.Remove(&m_handle);
     m_fileName.clear();
-    m_playing = 0;
+    m_fields.playing = 0;
 }
 
 void CBGMInfo::Stop() {
     if (QZXAudio2::StreamingSourceVoice* voice = GetStreamingVoice()) {
         voice->Stop();
-        m_playing = 0;
+        m_fields.playing = 0;
     }
 }
 
 void CBGMInfo::Play(int loops, int startMs, int loopStartMs, int volume) {
     QZXAudio2::StreamingSourceVoice* voice = GetStreamingVoice();
     if (voice == nullptr) {
-        m_playing = 0;
+        m_fields.playing = 0;
         return;
     }
     SetVolume(volume);
@@ -147,7 +245,7 @@ void CLoopSEInfo::Clear() {
 }
 
 void CLoopSEInfo::Stop() {
-    m_playing = 0;
+    m_fields.playing = 0;
     if (QZXAudio2::SourceVoice* voice = GetSourceVoice()) {
         voice->Stop();
     }

@@ -1,13 +1,17 @@
 #pragma once
 // A music track or a loop-effect slot: the file it holds, how it was last played and the fade
-// that runs on it, one step per frame. Volumes are 16.16 factors (0x10000 is full volume).
+// that runs on it, one step per frame. Volumes are 16.16 factors (0x10000 is full volume); a
+// volume v reaches the voice as CConfigDataManager::GetVolume(volume index, max-volume index,
+// v, 0x10000), so the player's setting applies.
 //
-// Not here yet: the player's volume settings (each volume is to reach the voice as
-// CConfigDataManager::GetVolume(volume index, max-volume index, v, 0x10000)), IsEnabled, and
-// the Save and Load of the "BGM" and "LoopSE" records.
+// Record of a track or slot, little-endian: i32 loops, i32 start ms, i32 loop start ms,
+// u32 playing, f32 fade total, f32 fade step, f32 fade direction, i32 frames left, f32 current,
+// f32 target, i32 volume index, i32 max-volume index, then the file name and a 0 byte.
 
+#include "engine/file/SaveData.h"
 #include "engine/sound/QZXAudio2.h"
 
+#include <cstdint>
 #include <string>
 
 class CDefoMusicInfo {
@@ -26,13 +30,19 @@ public:
     virtual void PlayDefault(int volume);
     // Sets the volume, plays, and cancels a running fade.
     virtual void Play(int loops, int startMs, int loopStartMs, int volume) = 0;
-    // Nothing without a voice.
+    // Nothing without a voice. A negative volume reaches the voice as 0.
     virtual void SetVolume(int volume);
     // Once per frame: the fade's next step, or the current volume again.
     virtual void Update();
     // From the volume of each frame toward target over frames; 0 frames or fewer starts none.
     virtual void StartFade(int frames, int target);
     virtual void FadeTo(int frames, int target);
+    // The player's setting of the volume index is above 0.
+    virtual bool IsEnabled();
+    virtual void Save(SaveDataLoader3::save_ostream& out);
+    // Forgets the voice and the file, takes the fields and loads the saved file again without
+    // playing it. A malformed record raises SaveDataLoader3::read_error and changes nothing.
+    virtual void Load(SaveDataLoader3::save_istream& in, std::int32_t version);
     // After a game is loaded: plays what was playing, a running fade completed at once.
     virtual void Resume();
     // On failure everything stays as it was.
@@ -40,38 +50,53 @@ public:
     // The voice the held handle names, if any.
     virtual QZXAudio2::ISourceVoice* GetVoice() const = 0;
 
-    int GetLoops() const { return m_loops; }
-    int GetStartMs() const { return m_startMs; }
-    int GetLoopStartMs() const { return m_loopStartMs; }
-    bool IsPlaying() const { return m_playing != 0; }
-    float GetFadeTotal() const { return m_fadeTotal; }
-    float GetFadeStep() const { return m_fadeStep; }
-    int GetFramesLeft() const { return m_framesLeft; }
-    float GetCurrent() const { return m_current; }
-    float GetTarget() const { return m_target; }
-    int GetVolumeIndex() const { return m_volumeIndex; }
-    int GetMaxVolumeIndex() const { return m_maxVolumeIndex; }
+    // A track's or slot's state besides its file, in record order.
+    struct Fields {
+        int loops = 0;       // of the last Play
+        int startMs = 0;     // of the last Play
+        int loopStartMs = 0; // of the last Play
+        int playing = 0;     // 1 after a successful Play, 0 after Stop
+        float fadeTotal = 1.0f;
+        float fadeStep = 0.0f; // frames of the fade done
+        float fadeDirection = 1.0f;
+        int framesLeft = 0; // 0: no fade
+        float current = 0.0f;
+        float target = 0.0f;
+        int volumeIndex = 0;    // the player's setting
+        int maxVolumeIndex = 0; // the volume divisor's entry
+    };
+    // A record, read whole before any of it is taken.
+    struct Record {
+        Fields fields;
+        std::string fileName;
+    };
+    // Raises SaveDataLoader3::read_error for a record cut short, a float that is not finite or
+    // a negative frame count.
+    static Record ReadRecord(SaveDataLoader3::save_istream& in);
+    // Load once the record is read.
+    void Restore(const Record& record);
+
+    int GetLoops() const { return m_fields.loops; }
+    int GetStartMs() const { return m_fields.startMs; }
+    int GetLoopStartMs() const { return m_fields.loopStartMs; }
+    bool IsPlaying() const { return m_fields.playing != 0; }
+    float GetFadeTotal() const { return m_fields.fadeTotal; }
+    float GetFadeStep() const { return m_fields.fadeStep; }
+    int GetFramesLeft() const { return m_fields.framesLeft; }
+    float GetCurrent() const { return m_fields.current; }
+    float GetTarget() const { return m_fields.target; }
+    int GetVolumeIndex() const { return m_fields.volumeIndex; }
+    int GetMaxVolumeIndex() const { return m_fields.maxVolumeIndex; }
     // The scenario sets both before Play.
-    void SetVolumeIndex(int index) { m_volumeIndex = index; }
-    void SetMaxVolumeIndex(int index) { m_maxVolumeIndex = index; }
+    void SetVolumeIndex(int index) { m_fields.volumeIndex = index; }
+    void SetMaxVolumeIndex(int index) { m_fields.maxVolumeIndex = index; }
     const std::string& GetFileName() const { return m_fileName; }
 
 protected:
     // What a successful Play keeps.
     void KeepPlay(int loops, int startMs, int loopStartMs, int volume);
 
-    int m_loops = 0;
-    int m_startMs = 0;
-    int m_loopStartMs = 0;
-    int m_playing = 0;
-    float m_fadeTotal = 1.0f;
-    float m_fadeStep = 0.0f;
-    float m_fadeDirection = 1.0f;
-    int m_framesLeft = 0;
-    float m_current = 0.0f;
-    float m_target = 0.0f;
-    int m_volumeIndex = 0;
-    int m_maxVolumeIndex = 0;
+    Fields m_fields;
     std::string m_fileName;
 };
 

@@ -1,5 +1,10 @@
 #include "game/sound/SEManager.h"
 
+#include "game/sound/SoundSettings.h"
+#include "game/state/StateLog.h"
+
+#include <string>
+
 CSEInfo::~CSEInfo() {
     QZXAudio2::g_SourceVoiceManager.Remove(&m_handle);
 }
@@ -42,15 +47,76 @@ void CSEInfo::Update() {
     if (m_pending <= 0) {
         return;
     }
-    // volume: only while the setting of m_volumeIndex is above 0; the voice's SetVolume with
-    //         CConfigDataManager::GetVolume(m_volumeIndex, m_maxVolumeIndex, 1, 1)
+    const auto volumeIndex = static_cast<std::int32_t>(m_volumeIndex);
+    if (!IsSoundSettingOn(volumeIndex)) {
+        return;
+    }
     if (QZXAudio2::SourceVoice* voice = GetVoice()) {
+        voice->SetVolume(GetSoundVolume(volumeIndex, m_maxVolumeIndex, 1, 1));
         voice->Play(1);
     }
 }
 
+void CSEInfo::Save(SaveDataLoader3::save_ostream& out) {
+    QZLib::WriteCString(out, m_fileName);
+    QZLib::WriteLE(out, m_volumeIndex);
+    QZLib::WriteLE(out, m_maxVolumeIndex);
+}
+
+CSEInfo::Record CSEInfo::ReadRecord(SaveDataLoader3::save_istream& in) {
+    Record r;
+    QZLib::ReadCString(r.fileName, in);
+    r.volumeIndex = QZLib::ReadLE<std::uint32_t>(in);
+    r.maxVolumeIndex = QZLib::ReadLE<std::uint32_t>(in);
+    return r;
+}
+
+void CSEInfo::Restore(const Record& record) {
+    m_volumeIndex = record.volumeIndex;
+    m_maxVolumeIndex = record.maxVolumeIndex;
+    if (!record.fileName.empty()) {
+        LoadFile(record.fileName);
+    }
+}
+
+void CSEInfo::Load(SaveDataLoader3::save_istream& in, std::int32_t) {
+    const Record record = ReadRecord(in);
+    Clear();
+    Restore(record);
+}
+
+CSEManager::CSEManager() {
+    Register("SE", 0);
+}
+
 CSEManager::~CSEManager() {
     Free();
+}
+
+void CSEManager::Save(SaveDataLoader3::save_ostream& out) {
+    QZLib::WriteLE(out, GetChannelCount());
+    for (auto& channel : m_channels) {
+        channel->Save(out);
+    }
+}
+
+void CSEManager::Load(SaveDataLoader3::save_istream& in, std::int32_t) {
+    const auto count = QZLib::ReadLE<std::uint32_t>(in);
+    if (count > in.GetRemaining() / kMinChannelRecord || count > kMaxChannels) {
+        throw SaveDataLoader3::read_error(
+            "SE: " + std::to_string(count) + " channels do not fit the " +
+            std::to_string(in.GetRemaining()) + " bytes left, or are more than " +
+            std::to_string(kMaxChannels));
+    }
+    std::vector<CSEInfo::Record> records;
+    records.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        records.push_back(CSEInfo::ReadRecord(in));
+    }
+    Alloc(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        m_channels[i]->Restore(records[i]);
+    }
 }
 
 void CSEManager::Free() {
@@ -58,6 +124,10 @@ void CSEManager::Free() {
 }
 
 void CSEManager::Alloc(std::uint32_t n) {
+    if (n > kMaxChannels) {
+        WriteStateLog("CSEManager::Alloc: %u channels refused (at most %u)\n", n, kMaxChannels);
+        return;
+    }
     Free();
     m_channels.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {

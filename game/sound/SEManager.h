@@ -1,12 +1,12 @@
 #pragma once
 // One-shot sound effects: channels whose plays are requested during a frame and performed at
-// its end, once per channel however many requests it got.
-//
-// Not here yet: the player's volume settings (a channel plays only while the setting of its
-// volume index is above 0, at CConfigDataManager::GetVolume(volume index, max-volume index,
-// 1, 1)), and the saved object "SE" (id 0) with the Save and Load of its record.
+// its end, once per channel however many requests it got, and only while the player's setting
+// of the channel's volume index is above 0. Saved as ("SE", 0): u32 channel count, then per
+// channel the file name and a 0 byte, u32 volume index, u32 max-volume index.
 
+#include "engine/file/SaveData.h"
 #include "engine/sound/QZXAudio2.h"
+#include "game/state/SavedObject.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +28,23 @@ public:
     // One more request; the last of a frame decides the volume.
     virtual void Queue(std::uint32_t volumeIndex, std::uint32_t maxVolumeIndex);
     virtual void Stop();
-    // The frame's end: a requested channel with a voice plays once from the start.
+    // The frame's end: a requested channel with a voice plays once from the start, at
+    // CConfigDataManager::GetVolume(volume index, max-volume index, 1, 1).
     virtual void Update();
+    virtual void Save(SaveDataLoader3::save_ostream& out);
+    // Takes the volume indices and loads the saved file again, without playing it. A record
+    // cut short raises SaveDataLoader3::read_error and changes nothing.
+    virtual void Load(SaveDataLoader3::save_istream& in, std::int32_t version);
+
+    // The fields of a record, read whole before any of them is taken.
+    struct Record {
+        std::string fileName;
+        std::uint32_t volumeIndex = 0;
+        std::uint32_t maxVolumeIndex = 0;
+    };
+    static Record ReadRecord(SaveDataLoader3::save_istream& in);
+    // Load once the record is read; the channel is expected empty.
+    void Restore(const Record& record);
 
     const std::string& GetFileName() const { return m_fileName; }
     QZXAudio2::SourceVoiceHandle GetHandle() const { return m_handle; }
@@ -46,16 +61,27 @@ private:
     std::uint32_t m_maxVolumeIndex = 0;
 };
 
-class CSEManager {
+class CSEManager : public ISavedObject<_tagSaveData> {
 public:
-    CSEManager() = default;
-    CSEManager(const CSEManager&) = delete;
-    CSEManager& operator=(const CSEManager&) = delete;
-    virtual ~CSEManager();
+    // Far more than the novel scene's 64; a larger count is refused.
+    static constexpr std::uint32_t kMaxChannels = 1024;
+    // A saved channel takes at least this many bytes: an empty name's 0 byte and two words.
+    static constexpr std::uint32_t kMinChannelRecord = 9;
+
+    // Registers as ("SE", 0).
+    CSEManager();
+    ~CSEManager() override;
+
+    void Save(SaveDataLoader3::save_ostream& out) override;
+    // Alloc(count), then every channel's record. A count the payload cannot hold, one above
+    // kMaxChannels or a channel cut short raises SaveDataLoader3::read_error before the
+    // channels change. Nothing plays.
+    void Load(SaveDataLoader3::save_istream& in, std::int32_t version) override;
 
     // Destroys every channel with its voice.
     virtual void Free();
-    // n new empty channels in place of the old ones.
+    // n new empty channels in place of the old ones. Above kMaxChannels: one log line and
+    // nothing changes.
     virtual void Alloc(std::uint32_t n);
     virtual void ClearPending();
     // A channel outside the ones allocated is ignored by each of these.

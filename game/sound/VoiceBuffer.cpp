@@ -1,5 +1,8 @@
 #include "game/sound/VoiceBuffer.h"
 
+#include "game/sound/SoundSettings.h"
+#include "game/state/ConfigDataManager.h"
+
 CVoiceBuffer::~CVoiceBuffer() {
     QZXAudio2::g_SourceVoiceManager.Remove(&m_handle);
 }
@@ -39,13 +42,15 @@ bool CVoiceBuffer::Load(const std::string& name) {
     return true;
 }
 
-void CVoiceBuffer::Play(int, int) {
+void CVoiceBuffer::Play(int numerator, int denominator) {
     QZXAudio2::SourceVoice* voice = GetVoice();
     if (m_loaded == 0 || voice == nullptr) {
         return;
     }
-    // volume: the voice's SetVolume with CConfigDataManager::GetVolume(CFG_VOLUME_VOICE, 2,
-    //         numerator, denominator)
+    // Taken as unsigned, a negative numerator would scale the line up some billion times.
+    const auto scale = static_cast<std::uint32_t>(numerator > 0 ? numerator : 0);
+    voice->SetVolume(
+        GetSoundVolume(CFG_VOLUME_VOICE, 2, scale, static_cast<std::uint32_t>(denominator)));
     voice->Play(1);
 }
 

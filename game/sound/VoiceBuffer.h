@@ -1,9 +1,6 @@
 #pragma once
 // The voice line of the current message: one in-memory voice, kept while the same file is
 // asked for again.
-//
-// Not here yet: the player's voice volume (Play is to set CConfigDataManager::GetVolume(
-// CFG_VOLUME_VOICE, 2, numerator, denominator) on the voice first).
 
 #include "engine/sound/QZXAudio2.h"
 
@@ -19,7 +16,8 @@ public:
 
     // False for an empty name or a file that does not load; either leaves nothing loaded.
     bool Load(const std::string& name);
-    // Once, when a line is loaded.
+    // Once, when a line is loaded, at CConfigDataManager::GetVolume(CFG_VOLUME_VOICE, 2,
+    // numerator, denominator); a negative numerator is taken as 0.
     void Play(int numerator, int denominator);
     // Stops the voice whenever there is one, loaded or not.
     void Stop();

@@ -1,7 +1,10 @@
 // Sound as it comes out: FAudio mixes into SDL's disk driver, which writes the mix to a file
 // as fast as it can; the file is read back and measured.
 
+#include "engine/core/QZSingleton.h"
 #include "engine/sound/QZXAudio2.h"
+#include "game/sound/BGMManager.h"
+#include "game/state/ConfigDataManager.h"
 #include "tests/support/DiskAudio.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -33,6 +37,23 @@ UINT32 Queued(IXAudio2SourceVoice* voice) {
     XAUDIO2_VOICE_STATE state{};
     voice->GetState(&state);
     return state.BuffersQueued;
+}
+
+// Spins until the voice has played n samples: the mixer runs far ahead of real time, so a
+// sleeping wait would let it play several frames' worth between two looks.
+bool WaitForSamples(IXAudio2SourceVoice* voice, UINT64 n) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        XAUDIO2_VOICE_STATE state{};
+        voice->GetState(&state);
+        if (state.SamplesPlayed >= n) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
 }
 
 class SoundOutput : public ::testing::Test {
@@ -86,6 +107,64 @@ TEST_F(SoundOutput, AStreamPlayedTwiceGivesTwoBurstsAndStopsByItself) {
     }
     // 1.5 s from one start to the next.
     EXPECT_NEAR(static_cast<double>(bursts[1].start - bursts[0].start), 72000.0, 480.0);
+}
+
+// The settings give music 50 of a maximum of 100: half of the tone's 0.5, an RMS of
+// 0.25 / sqrt(2).
+TEST_F(SoundOutput, AFadedOutTrackFallsFromTheSettingsLevelToSilence) {
+    constexpr UINT64 kFrame = 800; // 1/60 s at 48 kHz
+    constexpr UINT64 kBeforeFade = 15 * kFrame;
+    constexpr int kFadeFrames = 30;
+    const double level = 0.25 / std::sqrt(2.0);
+    const std::string file = m_out / "mix.raw";
+    {
+        qztest::ScopedDiskSound sound(file);
+        ASSERT_TRUE(sound.Started());
+        CConfigDataManager* config = CQZSingleton<CConfigDataManager>::GetInstance();
+        config->InitConfigValue(CFG_VOLUME_BGM, 50);
+        config->AddMaxVolume(100.0f);
+        CBGMManager music;
+        CBGMInfo* track = music.GetCurrentTrack();
+        ASSERT_TRUE(track->LoadFile("steady1200hz.wav"));
+        track->SetVolumeIndex(CFG_VOLUME_BGM);
+        track->SetMaxVolumeIndex(0);
+        track->Play(0, 0, 0, CDefoMusicInfo::kFullVolume);
+        IXAudio2SourceVoice* voice = track->GetStreamingVoice()->GetEngineVoice();
+        ASSERT_NE(voice, nullptr);
+        UINT64 next = kBeforeFade;
+        ASSERT_TRUE(WaitForSamples(voice, next));
+        track->StartFade(kFadeFrames, 0);
+        for (int frame = 0; frame < kFadeFrames; ++frame) {
+            next += kFrame;
+            ASSERT_TRUE(WaitForSamples(voice, next)) << "frame " << frame;
+            music.Update();
+        }
+        EXPECT_FALSE(track->IsPlaying());
+        EXPECT_EQ(track->GetStreamingVoice()->GetState(), StreamingSourceVoice::kStopped);
+        // Some silence after it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sound.Finish();
+        CQZSingleton<CConfigDataManager>::Release();
+    }
+    qztest::DiskAudio audio = qztest::ReadDiskAudio(file);
+    std::vector<qztest::Burst> bursts = qztest::FindBursts(audio, 0.02f, 96);
+    ASSERT_FALSE(bursts.empty());
+    // The tone's first sample is 0, so the burst starts one frame into the track.
+    const std::size_t start = bursts.front().start - 1;
+    std::vector<double> rms = qztest::RmsPerWindow(audio, start, kFrame);
+    const std::size_t fadeEnd = (kBeforeFade + kFadeFrames * kFrame) / kFrame;
+    ASSERT_GT(rms.size(), fadeEnd + 20);
+    // At the settings' level until the fade starts.
+    for (std::size_t i = 0; i + 2 < kBeforeFade / kFrame; ++i) {
+        EXPECT_NEAR(rms[i], level, level * 0.02) << "window " << i;
+    }
+    for (std::size_t i = 1; i < rms.size(); ++i) {
+        EXPECT_LE(rms[i], rms[i - 1] * 1.02 + 1e-6) << "window " << i;
+    }
+    // Silent once the fade is done, allowing the mixer a few windows to catch up.
+    for (std::size_t i = fadeEnd + 5; i < rms.size(); ++i) {
+        EXPECT_LT(rms[i], 1e-4) << "window " << i;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The music, loop-effect and effect managers and the voice buffer, on the scripted engine.
+// The music, loop-effect and effect managers and the voice buffer, on the scripted engine,
+// with the player's settings in the config data.
 
 #include "engine/core/QZSingleton.h"
 #include "game/sound/BGMManager.h"
@@ -6,12 +7,7 @@
 #include "game/sound/SEManager.h"
 #include "game/sound/SEManagerPort.h"
 #include "game/sound/VoiceBuffer.h"
-#include "platform/xaudio2/fake/FakeXAudio2.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/SoundFixtures.h"
-#include "tests/support/TempDir.h"
-
-#include <gtest/gtest.h>
+#include "tests/game/sound/SoundManagerSupport.h"
 
 #include <functional>
 #include <memory>
@@ -24,27 +20,11 @@ namespace fake = qzxaudio2::fake;
 
 constexpr int kFull = CDefoMusicInfo::kFullVolume;
 
-std::vector<UINT32> SubmittedLoopCounts() {
-    std::vector<UINT32> counts;
-    for (const fake::Call& call : fake::CallsOf("Submit")) {
-        counts.push_back(call.loopCount);
-    }
-    return counts;
-}
-
-class SoundManagers : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_sound.Started());
-        fake::ClearCalls();
-    }
-    void TearDown() override { CQZSingleton<CSEManager>::Release(); }
-
-    qztest::ScopedWorkingDir m_dir{qztest::SoundFixtureDir()};
-    qztest::FakeClock m_clock;
-    qztest::ScopedClock m_scopedClock{&m_clock};
-    qztest::ScopedFakeSound m_sound;
-};
+using qztest::Config;
+using qztest::kHalf;
+using qztest::SubmittedLoopCounts;
+using qztest::VolumesOf;
+using SoundManagers = qztest::SoundManagerTest;
 
 std::vector<float> FadeSteps(CDefoMusicInfo& info, int frames) {
     std::vector<float> steps;
@@ -55,23 +35,78 @@ std::vector<float> FadeSteps(CDefoMusicInfo& info, int frames) {
     return steps;
 }
 
+// Each 16.16 volume as the voice gets it through the music setting and max-volume entry 1.
+std::vector<float> MusicVolumes(std::initializer_list<std::uint32_t> volumes) {
+    std::vector<float> out;
+    for (std::uint32_t v : volumes) {
+        out.push_back(Config().GetVolume(CFG_VOLUME_BGM, kHalf, v, 0x10000));
+    }
+    return out;
+}
+
 TEST_F(SoundManagers, AFadeOutOverFourFramesEndsStopped) {
     CBGMInfo track;
     ASSERT_TRUE(track.LoadFile("ramp2500.wav"));
+    const int id = fake::LastSourceVoice();
+    track.SetVolumeIndex(CFG_VOLUME_BGM);
+    track.SetMaxVolumeIndex(kHalf);
     track.Play(0, 0, 0, kFull);
     track.StartFade(4, 0);
     EXPECT_EQ(FadeSteps(track, 4), (std::vector<float>{49152, 24576, 6144, 0}));
+    EXPECT_EQ(VolumesOf(id), MusicVolumes({65536, 49152, 24576, 6144, 0}));
+    EXPECT_EQ(VolumesOf(id).front(), 1.6f);
     EXPECT_FALSE(track.IsPlaying());
     EXPECT_EQ(track.GetFramesLeft(), 0);
     EXPECT_EQ(track.GetStreamingVoice()->GetState(), QZXAudio2::StreamingSourceVoice::kStopped);
+    // Stopped, it sets nothing more.
+    track.Update();
+    EXPECT_EQ(VolumesOf(id).size(), 5u);
 }
 
 TEST_F(SoundManagers, AFadeInOverTwoFramesKeepsPlaying) {
     CBGMInfo track;
     ASSERT_TRUE(track.LoadFile("quiet_loud.ogg"));
+    const int id = fake::LastSourceVoice();
+    track.SetVolumeIndex(CFG_VOLUME_BGM);
+    track.SetMaxVolumeIndex(kHalf);
     track.Play(0, 0, 0, 0);
     track.FadeTo(2, kFull);
     EXPECT_EQ(FadeSteps(track, 3), (std::vector<float>{32768, 65536, 65536}));
+    EXPECT_EQ(VolumesOf(id), MusicVolumes({0, 32768, 65536, 65536}));
+    EXPECT_TRUE(track.IsPlaying());
+}
+
+TEST_F(SoundManagers, ASettingsChangeReachesTheVoiceAtTheNextUpdate) {
+    CLoopSEInfo slot;
+    ASSERT_TRUE(slot.LoadFile("ramp500.wav"));
+    const int id = fake::LastSourceVoice();
+    slot.SetVolumeIndex(USER_CFG_INDEX);
+    slot.SetMaxVolumeIndex(0);
+    slot.PlayDefault(0x8000);
+    EXPECT_EQ(fake::VolumeOf(id), 0.45f);
+    EXPECT_TRUE(slot.IsEnabled());
+    Config().SetConfigValue(USER_CFG_INDEX, 20);
+    EXPECT_EQ(fake::VolumeOf(id), 0.45f);
+    slot.Update();
+    EXPECT_EQ(fake::VolumeOf(id), Config().GetVolume(USER_CFG_INDEX, 0, 0x8000, 0x10000));
+    EXPECT_EQ(fake::VolumeOf(id), 0.1f);
+    Config().SetConfigValue(USER_CFG_INDEX, 0);
+    EXPECT_FALSE(slot.IsEnabled());
+    slot.Update();
+    EXPECT_EQ(fake::VolumeOf(id), 0.0f);
+    // A setting nobody made is not enabled, and silent.
+    slot.SetVolumeIndex(99);
+    EXPECT_FALSE(slot.IsEnabled());
+    slot.Update();
+    EXPECT_EQ(fake::VolumeOf(id), 0.0f);
+}
+
+TEST_F(SoundManagers, ANegativeVolumeIsSilenceNotAHugeFactor) {
+    CBGMInfo track;
+    ASSERT_TRUE(track.LoadFile("ramp2500.wav"));
+    track.SetVolumeIndex(CFG_VOLUME_BGM);
+    track.Play(0, 0, 0, -1);
+    EXPECT_EQ(fake::VolumeOf(fake::LastSourceVoice()), 0.0f);
     EXPECT_TRUE(track.IsPlaying());
 }
 
@@ -233,29 +268,53 @@ TEST_F(SoundManagers, EffectRequestsOfAFramePlayOncePerChannel) {
     effects.Alloc(64);
     EXPECT_EQ(effects.GetChannelCount(), 64u);
     fake::ClearCalls();
-    effects.Play(3, "ramp500.wav", 5, 1);
-    effects.Play(3, "ramp500.wav", 6, 2);
+    effects.Play(3, "ramp500.wav", CFG_VOLUME_SE, 1);
+    effects.Play(3, "ramp500.wav", USER_CFG_INDEX, 2);
     // Each request loads the file again.
     EXPECT_EQ(fake::CallsOf("CreateSourceVoice").size(), 2u);
     EXPECT_EQ(fake::LiveSourceVoices(), 1);
     CSEInfo* channel = effects.GetChannel(3);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->GetPending(), 2);
-    EXPECT_EQ(channel->GetVolumeIndex(), 6u);
+    EXPECT_EQ(channel->GetVolumeIndex(), static_cast<std::uint32_t>(USER_CFG_INDEX));
     EXPECT_EQ(channel->GetMaxVolumeIndex(), 2u);
     effects.Update();
     EXPECT_EQ(SubmittedLoopCounts(), (std::vector<UINT32>{0}));
+    // The second request's volume: setting 90 over max volume 200.
+    EXPECT_EQ(VolumesOf(fake::LastSourceVoice()), (std::vector<float>{0.45f}));
+    EXPECT_EQ(fake::VolumeOf(fake::LastSourceVoice()), Config().GetVolume(USER_CFG_INDEX, 2, 1, 1));
     // The next frame starts with nothing pending.
     effects.ClearPending();
     effects.Update();
     EXPECT_EQ(SubmittedLoopCounts().size(), 1u);
     // Channel 64 and beyond are not there.
-    effects.Play(64, "ramp500.wav", 1, 1);
+    effects.Play(64, "ramp500.wav", CFG_VOLUME_SE, 0);
     effects.LoadBuffer(64, "ramp500.wav");
-    effects.PlayBuffer(64, 1, 1);
+    effects.PlayBuffer(64, CFG_VOLUME_SE, 0);
     effects.Stop(64);
     EXPECT_EQ(fake::CallsOf("CreateSourceVoice").size(), 2u);
     EXPECT_EQ(effects.GetChannel(64), nullptr);
+}
+
+TEST_F(SoundManagers, AnEffectWhoseSettingIsZeroIsDropped) {
+    CSEManager effects;
+    effects.Alloc(4);
+    Config().SetConfigValue(CFG_VOLUME_SE, 0);
+    effects.Play(0, "ramp500.wav", CFG_VOLUME_SE, 0);
+    // A setting nobody made counts as 0 too.
+    effects.Play(1, "ramp500.wav", 99, 0);
+    effects.Update();
+    EXPECT_TRUE(fake::CallsOf("Submit").empty());
+    EXPECT_TRUE(fake::CallsOf("SetVolume").empty());
+    // Dropped, not kept for later: the setting back on plays nothing until asked again.
+    Config().SetConfigValue(CFG_VOLUME_SE, 70);
+    effects.ClearPending();
+    effects.Update();
+    EXPECT_TRUE(fake::CallsOf("Submit").empty());
+    effects.PlayBuffer(0, CFG_VOLUME_SE, 0);
+    effects.Update();
+    EXPECT_EQ(SubmittedLoopCounts(), (std::vector<UINT32>{0}));
+    EXPECT_EQ(fake::CallsOf("SetVolume").back().volume, 0.7f);
 }
 
 TEST_F(SoundManagers, ABufferLoadedOnceIsPlayedOnRequest) {
@@ -264,16 +323,16 @@ TEST_F(SoundManagers, ABufferLoadedOnceIsPlayedOnRequest) {
     effects.LoadBuffer(2, "ramp500.wav");
     effects.Update();
     EXPECT_TRUE(fake::CallsOf("Submit").empty());
-    effects.PlayBuffer(2, 1, 1);
-    effects.PlayBuffer(2, 1, 1);
+    effects.PlayBuffer(2, CFG_VOLUME_SE, 0);
+    effects.PlayBuffer(2, CFG_VOLUME_SE, 0);
     effects.Update();
     effects.ClearPending();
-    effects.PlayBuffer(2, 1, 1);
+    effects.PlayBuffer(2, CFG_VOLUME_SE, 0);
     effects.Update();
     EXPECT_EQ(fake::CallsOf("CreateSourceVoice").size(), 1u);
     EXPECT_EQ(SubmittedLoopCounts(), (std::vector<UINT32>{0, 0}));
     // A file that does not load leaves the channel's voice; a later play uses it.
-    effects.Play(2, "missing.wav", 1, 1);
+    effects.Play(2, "missing.wav", CFG_VOLUME_SE, 0);
     EXPECT_EQ(effects.GetChannel(2)->GetFileName(), "ramp500.wav");
     effects.Update();
     EXPECT_EQ(SubmittedLoopCounts().size(), 3u);
@@ -290,12 +349,12 @@ TEST_F(SoundManagers, TheEffectPortReachesTheChannels) {
     ASSERT_NE(effects, nullptr);
     effects->Alloc(4);
     CDefoSEManagerPort port;
-    port.Play(1, "ramp500.wav", 3, 2);
+    port.Play(1, "ramp500.wav", CFG_VOLUME_SE, 2);
     EXPECT_EQ(effects->GetChannel(1)->GetPending(), 1);
-    EXPECT_EQ(effects->GetChannel(1)->GetVolumeIndex(), 3u);
+    EXPECT_EQ(effects->GetChannel(1)->GetVolumeIndex(), static_cast<std::uint32_t>(CFG_VOLUME_SE));
     port.LoadBuffer(2, "ramp500.wav");
     EXPECT_EQ(effects->GetChannel(2)->GetFileName(), "ramp500.wav");
-    port.PlayBuffer(2, 4, 1);
+    port.PlayBuffer(2, USER_CFG_INDEX, 1);
     EXPECT_EQ(effects->GetChannel(2)->GetPending(), 1);
     effects->Update();
     EXPECT_EQ(fake::CallsOf("Submit").size(), 2u);
@@ -315,8 +374,17 @@ TEST_F(SoundManagers, TheVoiceBufferKeepsTheLineItHas) {
     EXPECT_EQ(buffer->GetLengthFrames(), 31);
     EXPECT_TRUE(buffer->Load("ramp500.wav"));
     EXPECT_EQ(fake::CallsOf("CreateSourceVoice").size(), 1u);
-    buffer->Play(1, 1);
+    // The character's volume 40 of 100 on the voice setting 60 over max-volume entry 2 (200).
+    buffer->Play(40, 100);
     EXPECT_EQ(SubmittedLoopCounts(), (std::vector<UINT32>{0}));
+    EXPECT_EQ(fake::VolumeOf(fake::LastSourceVoice()),
+              Config().GetVolume(CFG_VOLUME_VOICE, 2, 40, 100));
+    EXPECT_FLOAT_EQ(fake::VolumeOf(fake::LastSourceVoice()), 0.12f);
+    // With a denominator of 1 only the setting counts; a negative numerator is silence.
+    buffer->Play(40, 1);
+    EXPECT_EQ(fake::VolumeOf(fake::LastSourceVoice()), 0.3f);
+    buffer->Play(-40, 100);
+    EXPECT_EQ(fake::VolumeOf(fake::LastSourceVoice()), 0.0f);
     buffer->Stop();
     EXPECT_EQ(buffer->GetVoice()->GetState(), QZXAudio2::SourceVoice::kStopped);
 
@@ -330,7 +398,7 @@ TEST_F(SoundManagers, TheVoiceBufferKeepsTheLineItHas) {
     EXPECT_EQ(buffer->GetLengthFrames(), 0);
     EXPECT_EQ(buffer->GetFileName(), "");
     buffer->Play(1, 1);
-    EXPECT_EQ(SubmittedLoopCounts().size(), 1u);
+    EXPECT_EQ(SubmittedLoopCounts().size(), 3u);
 
     EXPECT_FALSE(buffer->Load("missing.wav"));
     EXPECT_FALSE(buffer->IsLoaded());
