@@ -10,6 +10,7 @@
 #include "platform/xaudio2/fake/FakeXAudio2.h"
 #include "presentation/script/DefoASVM.h"
 #include "presentation/script/ScriptHost.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/SoundFixtures.h"
 
 #include <bit>
@@ -153,40 +154,72 @@ TEST_F(SystemScriptAPI, MouseTrigIsThePressEdgeOnly) {
     EXPECT_EQ(Uint("GetMouseTrig()"), 0x0Fu);
 }
 
-// The effect natives reach the channels of the effect manager, on the scripted voice engine.
-TEST_F(SystemScriptAPI, EffectNativesReachTheChannels) {
-    namespace fake = qzxaudio2::fake;
-    qztest::ScopedFakeSound sound;
-    ASSERT_TRUE(sound.Started());
-    WriteContent("se\\ramp500.wav", qztest::ReadFile(qztest::SoundFixtureDir() + "ramp500.wav"));
-    CSEManager* effects = CQZSingleton<CSEManager>::GetInstance();
-    effects->Alloc(64);
-    fake::ClearCalls();
-    asIScriptModule* module =
-        BuildText("AS\\Se.as", "void main() {\n"
-                               "  PlaySE(0, 'se\\\\ramp500.wav', CFG_VOLUME_SE, 0);\n"
-                               "  PlaySE(64, 'se\\\\ramp500.wav', 1, 0);\n"
-                               "  LoadSEBuffer(2, 'se\\\\ramp500.wav');\n"
-                               "  LoadSEBuffer(64, 'se\\\\ramp500.wav');\n"
-                               "  PlaySEBuffer(2, 1, 2);\n"
-                               "  PlaySEBuffer(64, 1, 2);\n"
-                               "  StopSE(64);\n"
-                               "}\n");
-    ASSERT_EQ(Run(module, "void main()"), asEXECUTION_FINISHED) << Log();
-    EXPECT_EQ(fake::CallsOf("CreateSourceVoice").size(), 2u);
-    EXPECT_EQ(effects->GetChannel(0)->GetFileName(), "se\\ramp500.wav");
-    EXPECT_EQ(effects->GetChannel(0)->GetPending(), 1);
-    EXPECT_EQ(effects->GetChannel(0)->GetVolumeIndex(), 1u);
-    EXPECT_EQ(effects->GetChannel(2)->GetPending(), 1);
-    EXPECT_EQ(effects->GetChannel(2)->GetMaxVolumeIndex(), 2u);
-    EXPECT_EQ(effects->GetChannel(1)->GetFileName(), "");
+// The effect natives on the effect manager's 64 channels, on the scripted voice engine, with
+// the player's effect volume at 80 of 100.
+class EffectNatives : public SystemScriptAPI {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_sound.Started());
+        WriteContent("se\\ramp500.wav",
+                     qztest::ReadFile(qztest::SoundFixtureDir() + "ramp500.wav"));
+        CConfigDataManager* config = CQZSingleton<CConfigDataManager>::GetInstance();
+        config->InitConfigValue(CFG_VOLUME_SE, 80);
+        for (int i = 0; i < 3; ++i) {
+            config->AddMaxVolume(100.0f);
+        }
+        m_effects = CQZSingleton<CSEManager>::GetInstance();
+        m_effects->Alloc(64);
+        qzxaudio2::fake::ClearCalls();
+    }
+    void TearDown() override { CQZSingleton<CSEManager>::Release(); }
 
-    effects->Update();
-    ASSERT_EQ(effects->GetChannel(2)->GetVoice()->GetState(), QZXAudio2::SourceVoice::kPlaying);
-    ASSERT_EQ(Run(BuildText("AS\\Stop.as", "void main() { StopSE(2); }\n"), "void main()"),
-              asEXECUTION_FINISHED);
-    EXPECT_NE(effects->GetChannel(2)->GetVoice()->GetState(), QZXAudio2::SourceVoice::kPlaying);
-    CQZSingleton<CSEManager>::Release();
+    void RunMain(const std::string& body) {
+        asIScriptModule* module = BuildText("AS\\Se.as", "void main() {\n" + body + "\n}\n");
+        ASSERT_EQ(Run(module, "void main()"), asEXECUTION_FINISHED) << Log();
+    }
+    static std::size_t Plays() { return qzxaudio2::fake::CallsOf("Submit").size(); }
+
+    // The scripted engine's waits run on this clock, not on real time.
+    qztest::FakeClock m_clock;
+    qztest::ScopedClock m_scopedClock{&m_clock};
+    qztest::ScopedFakeSound m_sound;
+    CSEManager* m_effects = nullptr;
+};
+
+TEST_F(EffectNatives, ReachTheChannels) {
+    RunMain("PlaySE(0, 'se\\\\ramp500.wav', CFG_VOLUME_SE, 0);\n"
+            "LoadSEBuffer(2, 'se\\\\ramp500.wav');\n"
+            "PlaySEBuffer(2, CFG_VOLUME_SE, 2);");
+    EXPECT_EQ(qzxaudio2::fake::CallsOf("CreateSourceVoice").size(), 2u);
+    EXPECT_EQ(m_effects->GetChannel(0)->GetFileName(), "se\\ramp500.wav");
+    EXPECT_EQ(m_effects->GetChannel(0)->GetPending(), 1);
+    EXPECT_EQ(m_effects->GetChannel(2)->GetPending(), 1);
+    EXPECT_EQ(m_effects->GetChannel(2)->GetMaxVolumeIndex(), 2u);
+    EXPECT_EQ(m_effects->GetChannel(1)->GetFileName(), "");
+    m_effects->Update();
+    EXPECT_EQ(Plays(), 2u);
+    ASSERT_EQ(m_effects->GetChannel(2)->GetVoice()->GetState(), QZXAudio2::SourceVoice::kPlaying);
+    RunMain("StopSE(2);");
+    EXPECT_NE(m_effects->GetChannel(2)->GetVoice()->GetState(), QZXAudio2::SourceVoice::kPlaying);
+}
+
+// The player turned effects off: the request is dropped at the manager's update.
+TEST_F(EffectNatives, AVolumeSettingOfZeroPlaysNothing) {
+    CQZSingleton<CConfigDataManager>::GetInstance()->SetConfigValue(CFG_VOLUME_SE, 0);
+    RunMain("PlaySE(0, 'se\\\\ramp500.wav', CFG_VOLUME_SE, 0);");
+    EXPECT_EQ(m_effects->GetChannel(0)->GetPending(), 1);
+    m_effects->Update();
+    EXPECT_EQ(Plays(), 0u);
+}
+
+TEST_F(EffectNatives, Channel64IsIgnored) {
+    RunMain("PlaySE(64, 'se\\\\ramp500.wav', CFG_VOLUME_SE, 0);\n"
+            "LoadSEBuffer(64, 'se\\\\ramp500.wav');\n"
+            "PlaySEBuffer(64, CFG_VOLUME_SE, 0);\n"
+            "StopSE(64);");
+    m_effects->Update();
+    EXPECT_TRUE(qzxaudio2::fake::CallsOf("CreateSourceVoice").empty());
+    EXPECT_EQ(Plays(), 0u);
 }
 
 TEST_F(SystemScriptAPI, ConfigValuesOnlyForInitialisedIndices) {
