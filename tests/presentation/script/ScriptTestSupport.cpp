@@ -28,12 +28,20 @@ int RegisterPrint(asIScriptEngine* engine) {
                                           asCALL_CDECL);
 }
 
-std::vector<std::string> GlobalDeclarations(asIScriptEngine* engine) {
+void ExpectManifest(int (*registerApi)(asIScriptEngine*),
+                    const std::vector<std::string>& expected) {
+    asIScriptEngine* engine = CreateScriptEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_GE(registerApi(engine), 0);
     std::vector<std::string> declared;
     for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i) {
         declared.push_back(engine->GetGlobalFunctionByIndex(i)->GetDeclaration());
     }
-    return declared;
+    EXPECT_EQ(declared, expected);
+    for (const char* type : {"string", "array", "ComnConfigIndex"}) {
+        EXPECT_NE(engine->GetTypeInfoByName(type), nullptr) << type;
+    }
+    engine->ShutDownAndRelease();
 }
 
 ScriptTest::ScriptTest() {

@@ -38,7 +38,8 @@ protected:
 // What Print received, oldest first; every ScriptTest starts it empty.
 std::vector<std::string>& Printed();
 int RegisterPrint(asIScriptEngine* engine);
-// The engine's global functions as it declares them, in registration order.
-std::vector<std::string> GlobalDeclarations(asIScriptEngine* engine);
+// On a new engine from CreateScriptEngine: registerApi succeeds, the global functions read
+// back in registration order are `expected`, and string, array and ComnConfigIndex are there.
+void ExpectManifest(int (*registerApi)(asIScriptEngine*), const std::vector<std::string>& expected);
 
 } // namespace qztest

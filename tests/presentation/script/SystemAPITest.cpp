@@ -291,13 +291,7 @@ TEST_F(SystemScriptAPI, Manifest) {
                                                "void LoadSEBuffer(uint, string&in)",
                                                "void PlaySEBuffer(uint, uint, uint)",
                                                "void StopSE(uint)"};
-    asIScriptEngine* engine = CreateScriptEngine();
-    ASSERT_GE(RegisterSystemAPI(engine), 0);
-    EXPECT_EQ(qztest::GlobalDeclarations(engine), expected);
-    EXPECT_NE(engine->GetTypeInfoByName("string"), nullptr);
-    EXPECT_NE(engine->GetTypeInfoByName("array"), nullptr);
-    EXPECT_NE(engine->GetTypeInfoByName("ComnConfigIndex"), nullptr);
-    engine->ShutDownAndRelease();
+    qztest::ExpectManifest(&RegisterSystemAPI, expected);
 }
 
 } // namespace

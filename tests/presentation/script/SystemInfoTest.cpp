@@ -273,13 +273,7 @@ TEST(SystemInfoEngine, Manifest) {
         "void SetSaveDataInfoNumber(uint, float, float, float)",
         "void SetSaveDataInfoNumberPatNo(uint, uint)",
     };
-    asIScriptEngine* engine = CreateScriptEngine();
-    ASSERT_GE(RegisterSystemInfoAPI(engine), 0);
-    EXPECT_EQ(qztest::GlobalDeclarations(engine), expected);
-    EXPECT_NE(engine->GetTypeInfoByName("string"), nullptr);
-    EXPECT_NE(engine->GetTypeInfoByName("array"), nullptr);
-    EXPECT_NE(engine->GetTypeInfoByName("ComnConfigIndex"), nullptr);
-    engine->ShutDownAndRelease();
+    qztest::ExpectManifest(&RegisterSystemInfoAPI, expected);
 }
 
 } // namespace
