@@ -1,5 +1,7 @@
 #include "game/app/GameMain.h"
+#include "presentation/script/SystemInfo.h"
 
 int main() {
+    SetSystemInfoPort(&SystemInfoPort());
     return GameMain();
 }
