@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev zlib1g-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri
   clang-14 libclang-rt-14-dev
+  angelscript-dev
 )
 
 missing=()

@@ -27,6 +27,11 @@ public:
     void ClearFullScreenFlag() { m_fullScreen = 0; }
 
     unsigned char GetMouseTrig() const { return m_trig; }
+    // This frame's buttons as the mouse poll copies them: press edges and held buttons.
+    void SetMouseButtons(unsigned char trig, unsigned char hold) {
+        m_trig = trig;
+        m_hold = hold;
+    }
     unsigned char GetMouseHold() const { return m_hold; }
     int GetMouseX() const { return m_mouseX; }
     int GetMouseY() const { return m_mouseY; }

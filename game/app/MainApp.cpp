@@ -12,6 +12,7 @@
 #include "game/app/AppSetting.h"
 #include "game/app/GamePorts.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/app/SystemInfoPort.h"
 #include "game/state/ConfigDataManager.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
@@ -119,7 +120,11 @@ int CMainApp::Init() {
     // 11. meshes: "PartRender.mesh", "PartsRender.mesh", "AtmosphericPolygon.mesh",
     //     "StringRender.mesh", "BBRender.mesh" into slots 0 to 4
     // 12. shaders: the five matching ".vso" vertex shaders, one pixel shader
-    // 13. system settings: run "AS\InitSystem.as"
+    // 13. System settings: config defaults, tables, the save-slot layout, the sizes of the flags
+    //     and parameters, the snapshot size.
+    if (ISystemInfoPort* systemInfo = GetSystemInfoPort()) {
+        systemInfo->Run("AS\\InitSystem.as");
+    }
     // 14. snapshot: register the snap image under "SnapImage", 0
     // 15. The player's settings from "cfg.cfg" over the script's defaults; may request full
     //     screen. From here on the exit stores them.

@@ -501,6 +501,11 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
     return true;
 }
 
+bool IsAllowedContentName(std::string_view name) {
+    std::vector<std::string> components;
+    return SplitName(name, components);
+}
+
 void ForgetFolderListings() {
     Listings().Clear();
 }

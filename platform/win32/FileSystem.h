@@ -65,6 +65,8 @@ struct HostPath {
 // path is missing, each component is also looked for with ASCII letters folded (compared on
 // the UTF-8 names; the bytewise smallest wins). Folder listings for that search are kept.
 HostPath HostPathFor(const std::string& root, std::string_view name);
+// Whether HostPathFor would take the name at all: the refusals above, without touching the disk.
+bool IsAllowedContentName(std::string_view name);
 // Drops the kept folder listings, so a file since made under other letter case is found.
 void ForgetFolderListings();
 

@@ -10,6 +10,7 @@
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/app/SystemInfoPort.h"
 #include "game/state/ConfigDataManager.h"
 #include "generated/BuildKeys.h"
 #include "platform/win32/Messages.h"
@@ -408,6 +409,36 @@ TEST_F(MainApp, StartUpSeedsTheRandomNumbersFromTheClock) {
     ASSERT_NE(common, nullptr);
     // From that seed the next raw draw is the generator's largest value.
     EXPECT_EQ(common->GetRand().Draw(), 2147483646u);
+}
+
+// Records the settings script runs, with whether the common state existed by then.
+class RecordingSystemInfo : public ISystemInfoPort {
+public:
+    void Run(const char* path) override {
+        runs.push_back(path);
+        commonExisted = CQZSingleton<CAppCommonInfo>::PeekInstance() != nullptr;
+    }
+    std::vector<std::string> runs;
+    bool commonExisted = false;
+};
+
+TEST_F(MainApp, StartUpRunsTheSystemSettingsScriptOnceAfterTheCommonState) {
+    RecordingSystemInfo settings;
+    SetSystemInfoPort(&settings);
+    ProbeApp app;
+    app.initDirectX = [](ProbeApp&) { return 1; };
+    app.onFrame = [](ProbeApp& a) { a.RequestClose(); };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(settings.runs, std::vector<std::string>{"AS\\InitSystem.as"});
+    EXPECT_TRUE(settings.commonExisted);
+
+    // A start-up that stops in the DirectX start-up never gets there.
+    settings.runs.clear();
+    ProbeApp failing;
+    failing.initDirectX = [](ProbeApp&) { return 0; };
+    EXPECT_EQ(RunMainApp(failing), 1);
+    EXPECT_TRUE(settings.runs.empty());
+    SetSystemInfoPort(nullptr);
 }
 
 } // namespace

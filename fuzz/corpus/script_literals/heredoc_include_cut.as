@@ -1,0 +1,3 @@
+#include "ó\.as"
+string h = """ê\""";
+"±\n
