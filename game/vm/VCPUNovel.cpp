@@ -655,20 +655,30 @@ IRendererPort* Renderer(CNovelSystem& owner, uint32_t id) {
 
 } // namespace
 
-void CVCPUNovel::OpRendererSource() {
+void CVCPUNovel::RendererWord(void (IRendererPort::*set)(uint32_t)) {
     const uint32_t id = Word();
-    const uint32_t source = Word();
+    const uint32_t value = Word();
     if (IRendererPort* renderer = Renderer(m_owner, id)) {
-        renderer->SetSource(source);
+        (renderer->*set)(value);
     }
 }
 
-void CVCPUNovel::OpRendererTable() {
+void CVCPUNovel::RendererVector(void (IRendererPort::*set)(float, float, float), float factor) {
     const uint32_t id = Word();
-    const uint32_t layer = Word();
+    const float x = FloatOperand() * factor;
+    const float y = FloatOperand() * factor;
+    const float z = FloatOperand() * factor;
     if (IRendererPort* renderer = Renderer(m_owner, id)) {
-        renderer->SetRegistTable(layer);
+        (renderer->*set)(x, y, z);
     }
+}
+
+void CVCPUNovel::OpRendererSource() {
+    RendererWord(&IRendererPort::SetSource);
+}
+
+void CVCPUNovel::OpRendererTable() {
+    RendererWord(&IRendererPort::SetRegistTable);
 }
 
 void CVCPUNovel::OpRendererShow() {
@@ -680,34 +690,15 @@ void CVCPUNovel::OpRendererShow() {
 }
 
 void CVCPUNovel::OpRendererPosition() {
-    const uint32_t id = Word();
-    const float x = FloatOperand();
-    const float y = FloatOperand();
-    const float z = FloatOperand();
-    if (IRendererPort* renderer = Renderer(m_owner, id)) {
-        renderer->SetPosition(x, y, z);
-    }
+    RendererVector(&IRendererPort::SetPosition, 1.0f);
 }
 
 void CVCPUNovel::OpRendererScale() {
-    const uint32_t id = Word();
-    const float x = FloatOperand();
-    const float y = FloatOperand();
-    const float z = FloatOperand();
-    if (IRendererPort* renderer = Renderer(m_owner, id)) {
-        renderer->SetScale(x, y, z);
-    }
+    RendererVector(&IRendererPort::SetScale, 1.0f);
 }
 
 void CVCPUNovel::OpRendererRoll() {
-    const uint32_t id = Word();
-    const float yaw = FloatOperand();
-    const float pitch = FloatOperand();
-    const float roll = FloatOperand();
-    if (IRendererPort* renderer = Renderer(m_owner, id)) {
-        renderer->SetRoll(yaw * kDegreesToRadians, pitch * kDegreesToRadians,
-                          roll * kDegreesToRadians);
-    }
+    RendererVector(&IRendererPort::SetRoll, kDegreesToRadians);
 }
 
 void CVCPUNovel::OpRendererColor() {
@@ -735,11 +726,7 @@ void CVCPUNovel::OpRendererBlend() {
 }
 
 void CVCPUNovel::OpRendererPattern() {
-    const uint32_t id = Word();
-    const uint32_t pattern = Word();
-    if (IRendererPort* renderer = Renderer(m_owner, id)) {
-        renderer->SetPatNo(pattern);
-    }
+    RendererWord(&IRendererPort::SetPatNo);
 }
 
 // 120-126: direction scripts.

@@ -13,6 +13,7 @@
 class CNovelSystem;
 class IBGMManagerPort;
 class ILoopSEManagerPort;
+class IRendererPort;
 class ISnapImagePort;
 
 class CVCPUBaseNovel : public CBaseAppVCPU {
@@ -165,6 +166,9 @@ private:
 
     void SystemDialog(int index);
     void JumpWhen(bool condition, uint32_t address);
+    // Renderer r's setter with the next operand, or the next three times factor.
+    void RendererWord(void (IRendererPort::*set)(uint32_t));
+    void RendererVector(void (IRendererPort::*set)(float, float, float), float factor);
 
     CNovelSystem& m_owner;
     uint32_t m_timedWait = 0;

@@ -45,6 +45,7 @@ public:
     qztest::FakeMembers& Members() { return m_members; }
     qztest::FakeInput& Input() { return m_input; }
     CMessageLogManager& Log() { return *CQZSingleton<CMessageLogManager>::GetInstance(); }
+    using NovelTest::m_folder;
     // The offset of "jumped": where the run stopped when it did not jump.
     uint32_t jumped = 0;
 };
@@ -393,8 +394,15 @@ const Row kNothingRows[] = {
     {"lse_stop -1", kOn, {}},
     {"lse_fadeout 16, 1", kOn, {}},
     {"lse_fadein 100, 1", kOn, {}},
-    // Only blend states 0 and 1 exist.
-    {"r_blend 4, 2", kOn, {}},
+    // Only blend states 0 and 1 exist; the first such operand is logged.
+    {"r_blend 4, 2",
+     kOn,
+     {},
+     nullptr,
+     [](Instructions& t) {
+         EXPECT_EQ(t.Cpu().GetFaultLog().GetCount(VmFault::Operand), 1u);
+         EXPECT_EQ(t.m_folder.Count("blend state 2 of renderer 4"), 1);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(NamesNothing, Instructions, testing::ValuesIn(kNothingRows), RowName);
