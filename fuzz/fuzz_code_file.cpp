@@ -1,11 +1,15 @@
 // Bytes as a scenario code file: run on a bare core machine with fake ports, run as the scene
-// flow with scenes that end themselves, read as a core and a scene-flow state record, and
-// disassembled and assembled again to the same bytes. Any sanitizer report or abort is a
-// finding.
+// flow with scenes that end themselves, run as a story on a novel system without members, read
+// as a core, a novel and a scene-flow state record, and disassembled and assembled again to the
+// same bytes. Any sanitizer report or abort is a finding.
 
+#include "engine/core/QZSingleton.h"
 #include "engine/file/BinaryStream.h"
+#include "game/novel/MessageLogManager.h"
+#include "game/novel/NovelSystem.h"
 #include "game/scene/SceneManager.h"
 #include "game/scene/ScenePorts.h"
+#include "game/state/ConfigDataManager.h"
 #include "game/vm/BaseAppVCPU.h"
 #include "tools/scenario/ScenarioAssembler.h"
 #include "tools/scenario/ScenarioDisassembler.h"
@@ -45,6 +49,9 @@ public:
         return name == kName;
     }
     void ShellOpen(std::string_view file) override { Touch(file); }
+    void RequestClose() override {}
+    void RequestReset() override {}
+    void SaveConfigFile() override {}
 
 private:
     static constexpr uint32_t kCount = 64;
@@ -135,6 +142,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             manager.Update();
         }
     }
+    {
+        // Without members: the instructions of components not built only decode.
+        INovelMemberFactory none;
+        CNovelSystem novel(none);
+        CVCPUNovel& cpu = novel.GetVCPU();
+        cpu.SetSEManagerPort(&ports);
+        cpu.SetGameParameterPort(&ports);
+        cpu.SetConfigValuePort(&ports);
+        cpu.SetAppPort(&ports);
+        cpu.SetInstructionBudget(10000);
+        novel.LoadScenario(kName);
+        for (int run = 0; run < 16; ++run) {
+            cpu.Run();
+            novel.UpdateAutoWait();
+        }
+        QZLib::binary_ostream<256> record;
+        novel.Write(record);
+        QZLib::binary_istream in(data, uint32_t(size));
+        try {
+            cpu.Read(in, 0);
+        } catch (const QZLib::read_error&) {
+        }
+    }
+    // The read flags and CG names the code added go with them.
+    CQZSingleton<CConfigDataManager>::Release();
+    CQZSingleton<CMessageLogManager>::Release();
     {
         CBaseAppVCPU cpu;
         QZLib::binary_istream in(data, uint32_t(size));

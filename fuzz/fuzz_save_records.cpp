@@ -1,12 +1,14 @@
 // One payload into one record reader, then the record written back. Input: a byte choosing
 // the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, 5 Log,
-// 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, modulo 10), a byte giving the flags', parameters' or
-// effect channels' allocated count, then the payload. The record read error is expected;
-// anything else escaping, and any sanitizer report, is a bug. The scene flow's record names
-// code files: "bin\Scene.bin" is served from memory, every other name is missing. No sound
-// engine runs, so saved sound file names are looked up and their voices refused.
+// 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, 10 NovelSystem, modulo 11), a byte giving the flags',
+// parameters' or effect channels' allocated count, then the payload. The record read error is
+// expected; anything else escaping, and any sanitizer report, is a bug. The scene flow's and
+// the novel machine's records name code files: "bin\Scene.bin" is served from memory, every
+// other name is missing. No sound engine runs, so saved sound file names are looked up and
+// their voices refused. The novel system has no members, as before the presentation is built.
 
 #include "game/novel/MessageLogManager.h"
+#include "game/novel/NovelSystem.h"
 #include "game/scene/VCPUSceneManager.h"
 #include "game/sound/BGMManager.h"
 #include "game/sound/LoopSEManager.h"
@@ -33,6 +35,15 @@ void ReadThenWrite(Record& record, const std::uint8_t* payload, std::size_t size
     record.Save(out);
 }
 
+// "bin\\Scene.bin" holds: result 7, stop.
+void ServeSceneCode() {
+    static const unsigned char kCode[16] = {1, 0, 0, 0, 7, 0, 0, 0};
+    SetVirtualCodeLoader([](const std::string& name) {
+        return name == "bin\\Scene.bin" ? MakeVirtualCode(name, kCode, sizeof(kCode))
+                                        : VirtualCodePtr();
+    });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* payload = data + 2;
     const std::size_t payloadSize = size - 2;
-    switch (data[0] % 10) {
+    switch (data[0] % 11) {
     case 0: {
         CGameFlagsManager flags;
         flags.Alloc(data[1]);
@@ -75,11 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 6: {
-        static const unsigned char kCode[16] = {1, 0, 0, 0, 7, 0, 0, 0};
-        SetVirtualCodeLoader([](const std::string& name) {
-            return name == "bin\\Scene.bin" ? MakeVirtualCode(name, kCode, sizeof(kCode))
-                                            : VirtualCodePtr();
-        });
+        ServeSceneCode();
         {
             CVCPUSceneManager cpu;
             ReadThenWrite(cpu, payload, payloadSize);
@@ -100,10 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loops.AfterLoad();
         break;
     }
-    default: {
+    case 9: {
         CSEManager effects;
         effects.Alloc(data[1]);
         ReadThenWrite(effects, payload, payloadSize);
+        break;
+    }
+    default: {
+        ServeSceneCode();
+        {
+            INovelMemberFactory none;
+            CNovelSystem novel(none);
+            ReadThenWrite(novel, payload, payloadSize);
+            novel.AfterLoad();
+            novel.GetVCPU().Run();
+        }
+        SetVirtualCodeLoader(nullptr);
         break;
     }
     }

@@ -65,6 +65,25 @@ Bytes Slots(std::uint32_t count, int slots) {
     return p.Get();
 }
 
+// A novel system's record without members: its own fields, then the novel machine's record
+// with one level per code name (offset 4, one return offset, an armed pending call), its wait,
+// stack, timed wait, message number and flags; the last drop bytes cut off.
+Bytes Novel(std::initializer_list<std::string> levels, std::size_t drop = 0) {
+    qztools::PayloadBuilder p;
+    p.I32(2).I32(5).Str("bin\\story.bin").U32(0x209);
+    p.Str("sys1.as").Byte(1).Str("").Byte(0).Str("sys3.as").Byte(1);
+    p.U32(static_cast<std::uint32_t>(levels.size()));
+    for (const std::string& name : levels) {
+        p.Str(name).U32(4).U32(1).U32(0).U32(0x10).U32(0).Byte(1);
+    }
+    p.U32(0);
+    for (int i = 0; i < 256; ++i) {
+        p.I32(i - 128);
+    }
+    p.U32(30).U32(5).U32(1);
+    return p.Drop(drop).Get();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +141,10 @@ int main(int argc, char** argv) {
                                      .Get())},
         {"se_2_in_14_bytes",
          Record(9, 4, qztools::PayloadBuilder().U32(2).Str("").U32(0).U32(0).Str("").U32(0).Get())},
+        {"novel_one_level", Record(10, 0, Novel({"bin\\Scene.bin"}))},
+        {"novel_nested_missing", Record(10, 0, Novel({"bin\\Scene.bin", "bin\\gone.bin"}))},
+        {"novel_no_code", Record(10, 0, Novel({""}))},
+        {"novel_short", Record(10, 0, Novel({"bin\\Scene.bin"}, 5))},
     };
     for (const auto& input : inputs) {
         ok = Write(records / input.name, input.input) && ok;

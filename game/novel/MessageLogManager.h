@@ -88,6 +88,7 @@ public:
     const Ring& GetRing() const { return m_ring; }
 
     void SetTextBufferManagerPort(ITextBufferManagerPort* port) { m_pBuffers = port; }
+    ITextBufferManagerPort* GetTextBufferManagerPort() const { return m_pBuffers; }
 
 private:
     static const std::string& Empty() {

@@ -11,15 +11,10 @@ bool CDefoMusicInfoPort::LoadFile(std::string_view name) {
     return m_pInfo != nullptr && m_pInfo->LoadFile(std::string(name));
 }
 
-void CDefoMusicInfoPort::SetVolumeIndex(int32_t index) {
+void CDefoMusicInfoPort::SetVolumeIndices(int32_t volumeIndex, int32_t maxVolumeIndex) {
     if (m_pInfo != nullptr) {
-        m_pInfo->SetVolumeIndex(index);
-    }
-}
-
-void CDefoMusicInfoPort::SetMaxVolumeIndex(int32_t index) {
-    if (m_pInfo != nullptr) {
-        m_pInfo->SetMaxVolumeIndex(index);
+        m_pInfo->SetVolumeIndex(volumeIndex);
+        m_pInfo->SetMaxVolumeIndex(maxVolumeIndex);
     }
 }
 

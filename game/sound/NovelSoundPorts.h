@@ -14,12 +14,11 @@ public:
     void Bind(CDefoMusicInfo* info) { m_pInfo = info; }
 
     bool LoadFile(std::string_view name) override;
-    void SetVolumeIndex(int32_t index) override;
-    void SetMaxVolumeIndex(int32_t index) override;
     void Play(int32_t loops, int32_t startMs, int32_t loopStartMs, int32_t volume) override;
     void PlayDefault(int32_t volume) override;
     void Stop() override;
     void StartFade(int32_t frames, int32_t target) override;
+    void SetVolumeIndices(int32_t volumeIndex, int32_t maxVolumeIndex) override;
 
 private:
     CDefoMusicInfo* m_pInfo = nullptr;

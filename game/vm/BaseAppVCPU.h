@@ -91,6 +91,7 @@ public:
     void SetGameParameterPort(IGameParameterPort* port) { m_pGameParameter = port; }
     void SetConfigValuePort(IConfigValuePort* port) { m_pConfigValue = port; }
     void SetAppPort(IAppPort* port) { m_pApp = port; }
+    IAppPort* GetAppPort() const { return m_pApp; }
 
     void SetInstructionBudget(uint32_t budget) { m_budget = budget; }
     // Every instruction fetched since construction.
@@ -120,6 +121,8 @@ protected:
     void CheckOpTable() const;
     std::string_view StringOperand() { return m_pointer.StringAt(uint32_t(m_pointer.ReadInt())); }
     uint32_t Word() { return uint32_t(m_pointer.ReadInt()); }
+    float FloatOperand() { return m_pointer.ReadFloat(); }
+    CVMFaultLog& Faults() { return m_faults; }
 
 private:
     void CheckRows(VmMachine machine) const;

@@ -38,7 +38,8 @@ public:
 };
 
 // The application around the machine: its window caption, the screen mode, the file layer's
-// existence test and the desktop's link opener.
+// existence test, the desktop's link opener, and the requests the novel scenario makes of the
+// program.
 class IAppPort {
 public:
     virtual ~IAppPort() = default;
@@ -47,4 +48,10 @@ public:
     virtual void SetScreenMode(int fullScreen) = 0;
     virtual bool CheckFileExists(std::string_view name) = 0;
     virtual void ShellOpen(std::string_view file) = 0;
+    // The application closes as by its window's close button.
+    virtual void RequestClose() = 0;
+    // Back to the title at the scene flow's next update.
+    virtual void RequestReset() = 0;
+    // The player's settings into "cfg.cfg".
+    virtual void SaveConfigFile() = 0;
 };

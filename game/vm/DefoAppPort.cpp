@@ -6,6 +6,8 @@
 #include "engine/core/QZSingleton.h"
 #include "engine/file/QZFile.h"
 #include "game/app/AppCommonInfo.h"
+#include "game/scene/SceneManager.h"
+#include "game/state/ConfigDataManager.h"
 #include "platform/win32/Shell.h"
 
 #include <string>
@@ -41,4 +43,20 @@ void CDefoAppPort::ShellOpen(std::string_view file) {
         CQZSingleton<CQZLogManager>::GetInstance()->Write("ShellExecute [%s] failed\n",
                                                           link.c_str());
     }
+}
+
+void CDefoAppPort::RequestClose() {
+    if (g_pQZApp != nullptr) {
+        g_pQZApp->RequestClose();
+    }
+}
+
+void CDefoAppPort::RequestReset() {
+    if (CSceneManager* scenes = CSceneManager::GetInstancePtr()) {
+        scenes->RequestReset();
+    }
+}
+
+void CDefoAppPort::SaveConfigFile() {
+    ::SaveConfigFile();
 }

@@ -12,4 +12,8 @@ public:
     bool CheckFileExists(std::string_view name) override;
     // Links only; a refused file gets one log line.
     void ShellOpen(std::string_view file) override;
+    // Each does nothing while its component does not live.
+    void RequestClose() override;
+    void RequestReset() override;
+    void SaveConfigFile() override;
 };

@@ -10,6 +10,7 @@ enum class VmFault : uint8_t {
     Budget,    // a run that used up its instruction budget
     CallDepth, // a call past the deepest call stack
     Nesting,   // a code file called past the deepest nesting
+    Operand,   // an operand value the instruction has no meaning for
     Count
 };
 

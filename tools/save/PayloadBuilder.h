@@ -18,6 +18,10 @@ public:
         return *this;
     }
     PayloadBuilder& I32(std::int32_t value) { return U32(static_cast<std::uint32_t>(value)); }
+    PayloadBuilder& Byte(std::uint8_t value) {
+        m_bytes.push_back(value);
+        return *this;
+    }
     PayloadBuilder& F32(float value) { return U32(std::bit_cast<std::uint32_t>(value)); }
     PayloadBuilder& Str(const std::string& text) {
         m_bytes.insert(m_bytes.end(), text.begin(), text.end());

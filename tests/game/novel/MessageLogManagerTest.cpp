@@ -31,6 +31,12 @@ public:
         }
         void End() override { m_trace.push_back(m_prefix + " End"); }
         void RevealAll() override { m_trace.push_back(m_prefix + " RevealAll"); }
+        void ResetChars() override { m_trace.push_back(m_prefix + " ResetChars"); }
+        void SetRevealCount(uint32_t count) override {
+            m_trace.push_back(m_prefix + " SetRevealCount " + std::to_string(count));
+        }
+        uint32_t GetRevealCount() override { return 0; }
+        uint32_t GetCharCount() override { return 0; }
 
     private:
         Texts& m_trace;
@@ -46,6 +52,7 @@ public:
         auto it = m_buffers.find(index);
         return it == m_buffers.end() ? nullptr : it->second.get();
     }
+    void Clear() override { m_buffers.clear(); }
 
     Texts trace;
 

@@ -29,8 +29,7 @@ TEST_F(NovelSoundPorts, TheMusicPortPlaysFadesAndSwapsTheTracks) {
     EXPECT_FALSE(port.GetOtherTrack()->LoadFile("missing.ogg"));
     EXPECT_EQ(music->GetOtherTrack()->GetFileName(), "ramp2500.wav");
     IMusicInfoPort* track = port.GetTrack(1);
-    track->SetVolumeIndex(CFG_VOLUME_BGM);
-    track->SetMaxVolumeIndex(kHalf);
+    track->SetVolumeIndices(CFG_VOLUME_BGM, kHalf);
     track->Play(3, 250, 100, kFull);
     CBGMInfo* played = music->GetOtherTrack();
     EXPECT_TRUE(played->IsPlaying());
@@ -59,8 +58,7 @@ TEST_F(NovelSoundPorts, TheLoopPortReachesSixteenSlots) {
     EXPECT_EQ(port.GetSlot(16), nullptr);
     ASSERT_NE(port.GetSlot(15), nullptr);
     ASSERT_TRUE(port.GetSlot(4)->LoadFile("ramp500.wav"));
-    port.GetSlot(4)->SetVolumeIndex(CFG_VOLUME_SE);
-    port.GetSlot(4)->SetMaxVolumeIndex(0);
+    port.GetSlot(4)->SetVolumeIndices(CFG_VOLUME_SE, 0);
     port.GetSlot(4)->PlayDefault(kFull);
     CLoopSEInfo* slot = CQZSingleton<CLoopSEManager>::GetInstance()->GetSlot(4);
     EXPECT_TRUE(slot->IsPlaying());

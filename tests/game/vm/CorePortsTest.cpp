@@ -50,6 +50,9 @@ public:
         return name == "se\\here.ogg";
     }
     void ShellOpen(std::string_view file) override { Add("ShellOpen " + std::string(file)); }
+    void RequestClose() override { Add("RequestClose"); }
+    void RequestReset() override { Add("RequestReset"); }
+    void SaveConfigFile() override { Add("SaveConfigFile"); }
 
     void Add(std::string call) { calls.push_back(std::move(call)); }
 

@@ -1,6 +1,9 @@
 #include "game/vm/DefoAppPort.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/file/AppFolder.h"
 #include "game/app/AppCommonInfo.h"
+#include "game/scene/SceneManager.h"
+#include "game/state/ConfigDataManager.h"
 #include "game/vm/BaseAppVCPU.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Window.h"
@@ -81,6 +84,34 @@ TEST_F(DefaultAppPort, FileExistsAsksTheFileLayer) {
     )")));
     cpu.Jump(0);
     EXPECT_EQ(cpu.Run(), 2);
+}
+
+TEST_F(DefaultAppPort, TheNovelRequestsReachTheApplicationTheSceneFlowAndTheSettings) {
+    // Nothing to reach: nothing happens.
+    m_port.RequestClose();
+    m_port.RequestReset();
+    qztest::TestApp app;
+    app.initScript = [](qztest::TestApp& a) { return a.MakeWindowAndInit() ? 1 : 0; };
+    app.onFrame = [this](qztest::TestApp& a) {
+        if (a.frames == 2) {
+            m_port.RequestClose();
+        }
+    };
+    app.Run();
+    EXPECT_EQ(app.frames, 2);
+
+    CSceneManager scenes;
+    m_port.RequestReset();
+    EXPECT_EQ(scenes.GetResetRequest(), 1);
+
+    // The settings file is written once this run has read it.
+    const std::string file = GetApplicationFolder() + kConfigFileName;
+    m_port.SaveConfigFile();
+    EXPECT_FALSE(qztest::FileExists(file));
+    LoadConfigFile();
+    m_port.SaveConfigFile();
+    EXPECT_TRUE(qztest::FileExists(file));
+    CQZSingleton<CConfigDataManager>::Release();
 }
 
 class DefaultShellOpen : public testing::Test {

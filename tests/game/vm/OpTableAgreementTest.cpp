@@ -2,7 +2,11 @@
 // the row's kinds that all lead to the next statement, runs through to that statement. A
 // handler that reads more or fewer operands than its row says lands elsewhere.
 
+#include "engine/core/QZSingleton.h"
+#include "game/novel/MessageLogManager.h"
+#include "game/novel/NovelSystem.h"
 #include "game/scene/VCPUSceneManager.h"
+#include "game/state/ConfigDataManager.h"
 #include "game/vm/BaseAppVCPU.h"
 #include "tests/game/vm/VmTestSupport.h"
 
@@ -16,14 +20,22 @@ namespace {
 struct MachineUnderTest {
     const char* name;
     VmMachine machine;
-    std::function<std::unique_ptr<CBaseAppVCPU>()> make;
+    // The machine, keeping its owner alive.
+    std::function<std::shared_ptr<CBaseAppVCPU>()> make;
 };
 
-// The novel machine joins this list when it is built.
+// The novel machine lives in a novel system without members or ports.
+std::shared_ptr<CBaseAppVCPU> MakeNovelMachine() {
+    INovelMemberFactory none;
+    auto system = std::make_shared<CNovelSystem>(none);
+    return std::shared_ptr<CBaseAppVCPU>(system, &system->GetVCPU());
+}
+
 const std::vector<MachineUnderTest>& Machines() {
     static const std::vector<MachineUnderTest> machines = {
-        {"Core", VmMachine::Core, [] { return std::make_unique<CBaseAppVCPU>(); }},
-        {"Scene", VmMachine::Scene, [] { return std::make_unique<CVCPUSceneManager>(); }},
+        {"Core", VmMachine::Core, [] { return std::make_shared<CBaseAppVCPU>(); }},
+        {"Scene", VmMachine::Scene, [] { return std::make_shared<CVCPUSceneManager>(); }},
+        {"Novel", VmMachine::Novel, MakeNovelMachine},
     };
     return machines;
 }
@@ -84,7 +96,14 @@ std::string Statement(const OpRow& row) {
     return line + "\n";
 }
 
-class OpTableAgreement : public testing::TestWithParam<Row> {};
+class OpTableAgreement : public testing::TestWithParam<Row> {
+protected:
+    // The novel instructions reach the config data and the log.
+    void TearDown() override {
+        CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CMessageLogManager>::Release();
+    }
+};
 
 TEST_P(OpTableAgreement, TheHandlerReadsExactlyItsRowsOperands) {
     const Row& row = GetParam();
@@ -98,7 +117,7 @@ table:
 record:
     .word SCENE_NOVEL, "x"
 )";
-    std::unique_ptr<CBaseAppVCPU> cpu = row.machine->make();
+    std::shared_ptr<CBaseAppVCPU> cpu = row.machine->make();
     cpu->SetCode(qztest::Code(qztest::Assemble(source, row.machine->machine)));
     cpu->Jump(0);
     EXPECT_EQ(cpu->Run(), 0x5EED) << source;

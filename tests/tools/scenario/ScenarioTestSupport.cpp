@@ -34,7 +34,8 @@ std::vector<std::string> ProjectCodeFiles() {
             continue;
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-            if (entry.is_regular_file()) {
+            // The folders hold other things too: the sample game's lies beside the program.
+            if (entry.is_regular_file() && entry.path().extension() == ".bin") {
                 files.push_back(entry.path().string());
             }
         }

@@ -12,7 +12,7 @@ using Bytes = std::vector<unsigned char>;
 
 // Disassembles and assembles again; the bytes that come back.
 Bytes Reassemble(const Bytes& bytes, VmMachine machine, std::string* source = nullptr);
-// Every code file the build assembled with qz_add_scenario.
+// Every code file ("*.bin") in the folders the build assembled into with qz_add_scenario.
 std::vector<std::string> ProjectCodeFiles();
 
 } // namespace qztest

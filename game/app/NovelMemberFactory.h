@@ -1,0 +1,12 @@
+#pragma once
+// The novel system's members as the program has them: the voice line over the system's own
+// voice buffer, and on its machine every port of the game library's components. The
+// presentation members are not built yet, so none is made.
+
+#include "game/novel/NovelSystem.h"
+
+class CDefoNovelMemberFactory : public INovelMemberFactory {
+public:
+    std::unique_ptr<IVoiceBufferPort> MakeVoiceBuffer(CVoiceBuffer& buffer) override;
+    void InstallPorts(CNovelSystem& system) override;
+};

@@ -1,0 +1,108 @@
+// The sample game's first story, as the build assembled it, on the novel machine with
+// recording ports: the scene's part is played by hand, jumping to the first option at the
+// choice.
+
+#include "engine/core/QZSingleton.h"
+#include "game/novel/MessageLogManager.h"
+#include "game/state/ConfigDataManager.h"
+#include "platform/win32/CodePage.h"
+#include "tests/game/novel/NovelTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::Trace;
+
+constexpr char kStory[] = "bin\\story01.bin";
+
+std::string Utf8(const std::string& cp932) {
+    return qzplatform::Cp932ToUtf8(cp932);
+}
+
+class DemoStory : public qztest::NovelTest {
+protected:
+    DemoStory() {
+        const std::string bytes = qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/bin/story01.bin");
+        m_files.Add(kStory, qztest::Bytes(bytes.begin(), bytes.end()));
+        CConfigDataManager& config = Config();
+        config.InitConfigValue(20, 70);
+        config.InitConfigValue(21, 1);
+        System().GetCharacterInfo().SetCharSetting("yuki", 20, 2, 21);
+        System().GetCharacterInfo().SetCharSetting("haru", 20, 3, 21);
+    }
+
+    // Runs the story to its end; at the choice the first option is taken.
+    std::vector<int32_t> Play() {
+        EXPECT_TRUE(System().LoadScenario(kStory));
+        std::vector<int32_t> yields;
+        for (int frame = 0; frame < 100; ++frame) {
+            const int32_t code = Cpu().Run();
+            yields.push_back(code);
+            if (code == 4) {
+                Cpu().GetPointer().Jump(uint32_t(m_members.choices->values.at(0)));
+            }
+            if (code == 5) {
+                break;
+            }
+        }
+        return yields;
+    }
+
+    // The calls the text buffers saw, as UTF-8, with the voice's.
+    Trace Lines() const {
+        Trace lines;
+        for (const std::string& call : m_trace) {
+            if (call.find(".SetText(") != std::string::npos || call.rfind("Voice.", 0) == 0 ||
+                call.rfind("Choices.", 0) == 0) {
+                lines.push_back(Utf8(call));
+            }
+        }
+        return lines;
+    }
+};
+
+TEST_F(DemoStory, PlaysToItsEndThroughTheFirstOption) {
+    EXPECT_EQ(Play(), (std::vector<int32_t>{3, 1, 2, 3, 1, 4, 3, 1, 5}));
+    EXPECT_EQ(
+        Lines(),
+        (Trace{"Text[0].SetText(おはよう。今日はいい天気だね。, 255, 255, 255)",
+               "Text[1].SetText(ユキ, 255, 255, 255)", "Voice.Load(voice\\yuki_0001.ogg)",
+               "Voice.Play(70, 100)", "Text[0].SetText(うん。散歩にでも行こうか。, 255, 255, 255)",
+               "Text[1].SetText(ハル, 255, 255, 255)", "Voice.Load(voice\\haru_0001.ogg)",
+               "Voice.Play(70, 50)", "Choices.Reset()", "Choices.LoadScript(AS\\Choice.as)",
+               "Choices.SetCreateParams(0, 0, 0, 0)",
+               "Choices.AddChoice(400, 260, 0, 0, " +
+                   std::to_string(m_members.choices->values.at(0)) + ", -160, -24, 320, 48)",
+               "Choices.SetCreateParams(1, 0, 0, 0)",
+               "Choices.AddChoice(400, 340, 0, 1, " +
+                   std::to_string(m_members.choices->values.at(1)) + ", -160, -24, 320, 48)",
+               "Choices.DeleteNodes()", "Text[0].SetText(二人は公園へ向かった。, 255, 255, 255)",
+               "Text[1].SetText(, 255, 255, 255)"}));
+    EXPECT_EQ(Cpu().GetTimedWait(), 30u);
+    EXPECT_EQ(System().GetButtonMask(), 8u);
+    CMessageLogManager& log = *CQZSingleton<CMessageLogManager>::GetInstance();
+    ASSERT_EQ(log.GetCount(), 3);
+    EXPECT_EQ(Utf8(log.GetName(1)), "ハル");
+    EXPECT_EQ(log.GetVoice(1), "voice\\haru_0001.ogg");
+    CReadedFlagManager& readed = Config().GetReadedFlags();
+    for (uint32_t message : {0u, 1u, 2u}) {
+        EXPECT_TRUE(readed.IsRead(kStory, message)) << message;
+    }
+    EXPECT_FALSE(readed.IsRead(kStory, 3));
+}
+
+TEST_F(DemoStory, TheSecondLineKnowsItWasReadBefore) {
+    Play();
+    ClearTrace();
+    Play();
+    const Trace lines = Lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "Text[0].SetText(またこの話？　散歩にでも行こうか。, 255, 255, 255)");
+}
+
+} // namespace
