@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ protected:
 };
 
 TEST_F(DemoStory, PlaysToItsEndThroughTheFirstOption) {
-    EXPECT_EQ(Play(), (std::vector<int32_t>{3, 1, 2, 3, 1, 4, 3, 1, 5}));
+    EXPECT_EQ(Play(), (std::vector<int32_t>{3, 1, 2, 3, 1, 4, 3, 1, 2, 5}));
     EXPECT_EQ(
         Lines(),
         (Trace{"Text[0].SetText(おはよう。今日はいい天気だね。, 255, 255, 255)",
@@ -83,7 +84,8 @@ TEST_F(DemoStory, PlaysToItsEndThroughTheFirstOption) {
                    std::to_string(m_members.choices->values.at(1)) + ", -160, -24, 320, 48)",
                "Choices.DeleteNodes()", "Text[0].SetText(二人は公園へ向かった。, 255, 255, 255)",
                "Text[1].SetText(, 255, 255, 255)"}));
-    EXPECT_EQ(Cpu().GetTimedWait(), 30u);
+    // The closing wait lets the music fade out.
+    EXPECT_EQ(Cpu().GetTimedWait(), 60u);
     EXPECT_EQ(System().GetButtonMask(), 8u);
     CMessageLogManager& log = *CQZSingleton<CMessageLogManager>::GetInstance();
     ASSERT_EQ(log.GetCount(), 3);
@@ -94,6 +96,20 @@ TEST_F(DemoStory, PlaysToItsEndThroughTheFirstOption) {
         EXPECT_TRUE(readed.IsRead(kStory, message)) << message;
     }
     EXPECT_FALSE(readed.IsRead(kStory, 3));
+}
+
+TEST_F(DemoStory, TheThemeStartsFirstAndFadesOutAtTheEnd) {
+    Play();
+    Trace music;
+    for (const std::string& call : m_trace) {
+        if (call.rfind("BGM.", 0) == 0 || call.rfind("Track", 0) == 0) {
+            music.push_back(call);
+        }
+    }
+    ASSERT_GE(music.size(), 4u);
+    EXPECT_EQ(music.front(), "BGM.GetOtherTrack()");
+    EXPECT_NE(std::find(music.begin(), music.end(), "BGM.SwapTracks()"), music.end());
+    EXPECT_NE(music.back().find("StartFade(60, 0)"), std::string::npos) << music.back();
 }
 
 TEST_F(DemoStory, TheSecondLineKnowsItWasReadBefore) {

@@ -5,6 +5,7 @@
 #include "game/scene/SceneManager.h"
 #include "tests/game/scene/SceneTestSupport.h"
 #include "tests/game/vm/VmTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,47 @@ TEST(SceneFlowStart, WithoutSceneBinStartUpGoesOnAndTheFlowStopsEveryFrame) {
     }
     EXPECT_EQ(folder.Count(""), 1);
     EXPECT_TRUE(trace.Texts().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Hears the sound effects the flow asks for.
+class RecordingEffects : public ISEManagerPort {
+public:
+    explicit RecordingEffects(SceneTrace& trace) : m_trace(trace) {}
+    void Play(uint32_t channel, std::string_view file, uint32_t volumeIndex,
+              uint32_t maxVolumeIndex) override {
+        m_trace.Add("se play " + std::to_string(channel) + " " + std::string(file) + " " +
+                    std::to_string(volumeIndex) + " " + std::to_string(maxVolumeIndex));
+    }
+    void Stop(uint32_t) override {}
+    void StopAll() override {}
+    void LoadBuffer(uint32_t, std::string_view) override {}
+    void PlayBuffer(uint32_t, uint32_t, uint32_t) override {}
+
+private:
+    SceneTrace& m_trace;
+};
+
+// The sample game's scene flow as the build assembled it: the chime, then the first story;
+// once the story has ended, the flow rests.
+TEST_F(SceneFlow, TheSampleGameChimesThenStartsItsStory) {
+    RecordingEffects effects(m_trace);
+    m_manager.GetVCPU().SetSEManagerPort(&effects);
+    const std::string bytes = qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/bin/Scene.bin");
+    ASSERT_FALSE(bytes.empty());
+    m_files.Add(kSceneCodeName, qztest::Bytes(bytes.begin(), bytes.end()));
+    m_manager.SetSceneFactory(&m_factory);
+    m_manager.Start();
+    Frame();
+    EXPECT_EQ(m_trace.InFrame(1),
+              (Texts{"se play 0 se\\chime.wav 1 1", "factory novel",
+                     "factory load bin\\story01.bin", "novel1 Enter", "novel1 Update"}));
+    m_trace.Clear();
+    Frames(60);
+    EXPECT_EQ(m_trace.FrameOf("se play 0 se\\chime.wav 1 1"), 0) << "chimes once";
 }
 
 } // namespace
