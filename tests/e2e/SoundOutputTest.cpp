@@ -110,15 +110,16 @@ TEST_F(SoundOutput, AStreamPlayedTwiceGivesTwoBurstsAndStopsByItself) {
 }
 
 // The settings give music 50 of a maximum of 100: half of the tone's 0.5, an RMS of
-// 0.25 / sqrt(2).
+// 0.25 / sqrt(2). The mix is paced in real time, so the game's frames keep up with it; the
+// fade is found in the mix rather than assumed to start on the frame the test asked for.
 TEST_F(SoundOutput, AFadedOutTrackFallsFromTheSettingsLevelToSilence) {
     constexpr UINT64 kFrame = 800; // 1/60 s at 48 kHz
     constexpr UINT64 kBeforeFade = 15 * kFrame;
-    constexpr int kFadeFrames = 30;
+    constexpr std::size_t kFadeFrames = 30;
     const double level = 0.25 / std::sqrt(2.0);
     const std::string file = m_out / "mix.raw";
     {
-        qztest::ScopedDiskSound sound(file);
+        qztest::ScopedDiskSound sound(file, qztest::ScopedDiskSound::kRealTime);
         ASSERT_TRUE(sound.Started());
         CConfigDataManager* config = CQZSingleton<CConfigDataManager>::GetInstance();
         config->InitConfigValue(CFG_VOLUME_BGM, 50);
@@ -133,8 +134,8 @@ TEST_F(SoundOutput, AFadedOutTrackFallsFromTheSettingsLevelToSilence) {
         ASSERT_NE(voice, nullptr);
         UINT64 next = kBeforeFade;
         ASSERT_TRUE(WaitForSamples(voice, next));
-        track->StartFade(kFadeFrames, 0);
-        for (int frame = 0; frame < kFadeFrames; ++frame) {
+        track->StartFade(static_cast<int>(kFadeFrames), 0);
+        for (std::size_t frame = 0; frame < kFadeFrames; ++frame) {
             next += kFrame;
             ASSERT_TRUE(WaitForSamples(voice, next)) << "frame " << frame;
             music.Update();
@@ -142,7 +143,7 @@ TEST_F(SoundOutput, AFadedOutTrackFallsFromTheSettingsLevelToSilence) {
         EXPECT_FALSE(track->IsPlaying());
         EXPECT_EQ(track->GetStreamingVoice()->GetState(), StreamingSourceVoice::kStopped);
         // Some silence after it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sound.Finish();
         CQZSingleton<CConfigDataManager>::Release();
     }
@@ -152,17 +153,25 @@ TEST_F(SoundOutput, AFadedOutTrackFallsFromTheSettingsLevelToSilence) {
     // The tone's first sample is 0, so the burst starts one frame into the track.
     const std::size_t start = bursts.front().start - 1;
     std::vector<double> rms = qztest::RmsPerWindow(audio, start, kFrame);
-    const std::size_t fadeEnd = (kBeforeFade + kFadeFrames * kFrame) / kFrame;
-    ASSERT_GT(rms.size(), fadeEnd + 20);
-    // At the settings' level until the fade starts.
-    for (std::size_t i = 0; i + 2 < kBeforeFade / kFrame; ++i) {
-        EXPECT_NEAR(rms[i], level, level * 0.02) << "window " << i;
+
+    // At the settings' level for at least the frames before the fade was asked for (the mix
+    // can run a little ahead of the test, never behind it).
+    std::size_t fadeStart = 0;
+    while (fadeStart < rms.size() && rms[fadeStart] > level * 0.98) {
+        EXPECT_LT(rms[fadeStart], level * 1.02) << "window " << fadeStart;
+        ++fadeStart;
     }
+    EXPECT_GE(fadeStart, kBeforeFade / kFrame - 1);
+    ASSERT_GT(rms.size(), fadeStart + kFadeFrames + 8);
+    // Down step by step, through the levels between, to silence.
+    bool halfway = false;
     for (std::size_t i = 1; i < rms.size(); ++i) {
         EXPECT_LE(rms[i], rms[i - 1] * 1.02 + 1e-6) << "window " << i;
+        halfway = halfway || (rms[i] > level * 0.3 && rms[i] < level * 0.7);
     }
+    EXPECT_TRUE(halfway);
     // Silent once the fade is done, allowing the mixer a few windows to catch up.
-    for (std::size_t i = fadeEnd + 5; i < rms.size(); ++i) {
+    for (std::size_t i = fadeStart + kFadeFrames + 5; i < rms.size(); ++i) {
         EXPECT_LT(rms[i], 1e-4) << "window " << i;
     }
 }

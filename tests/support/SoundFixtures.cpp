@@ -24,11 +24,15 @@ ScopedFakeSound::~ScopedFakeSound() {
     qzxaudio2::fake::Uninstall();
 }
 
-ScopedDiskSound::ScopedDiskSound(const std::string& path) {
-    // SDL reads these when FAudio opens the device.
+ScopedDiskSound::ScopedDiskSound(const std::string& path, Pace pace) {
+    // SDL reads these when FAudio opens the device; without a delay it sleeps one buffer's length.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    if (pace == kFast) {
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+    } else {
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
     qzxaudio2::SetFactory(nullptr);
     m_started = SUCCEEDED(InitializeXAudio2());
 }

@@ -23,11 +23,14 @@ private:
     bool m_started = false;
 };
 
-// SDL's disk audio driver for this process, writing the mix to path as fast as it can; then
-// the sound engine on FAudio. The destructor releases the engine, which closes the file.
+// SDL's disk audio driver for this process, writing the mix to path; then the sound engine on
+// FAudio. The destructor releases the engine, which closes the file.
 class ScopedDiskSound {
 public:
-    explicit ScopedDiskSound(const std::string& path);
+    // kFast mixes as fast as the machine can; kRealTime waits out each buffer's length, for
+    // tests that step the game along the mix and must not fall far behind it on a busy machine.
+    enum Pace { kFast, kRealTime };
+    explicit ScopedDiskSound(const std::string& path, Pace pace = kFast);
     ~ScopedDiskSound();
     ScopedDiskSound(const ScopedDiskSound&) = delete;
     ScopedDiskSound& operator=(const ScopedDiskSound&) = delete;
