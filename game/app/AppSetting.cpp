@@ -1,5 +1,7 @@
 #include "game/app/AppSetting.h"
 
+#include "platform/win32/FileSystem.h"
+
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
@@ -23,7 +25,10 @@ void AppSetting::ResetToDefaults() {
 }
 
 void AppSetting::Load() {
-    std::ifstream in("config.xml", std::ios::binary);
+    // In any letter case, as every other file of the game is found.
+    qzplatform::HostPath host = qzplatform::HostPathFor("", "config.xml");
+    std::ifstream in(host.status == qzplatform::PathStatus::Ok ? host.path : "config.xml",
+                     std::ios::binary);
     if (!in) {
         ResetToDefaults();
         return;

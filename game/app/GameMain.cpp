@@ -3,6 +3,7 @@
 #include "engine/file/AppFolder.h"
 #include "game/app/AppSetting.h"
 #include "game/app/MainApp.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/MessageBox.h"
 
 #include <sys/stat.h>
@@ -18,12 +19,17 @@ constexpr char kErrorCaption[] = "\x83\x47\x83\x89\x81\x5b";
 } // namespace
 
 bool EnsureSaveFolder() {
+    // Found as the save files will be found, in any letter case, so a "Save" folder serves and
+    // no second one is made beside it.
+    qzplatform::HostPath host = qzplatform::HostPathFor("", "save");
+    const std::string path = host.status == qzplatform::PathStatus::Refused ? "save" : host.path;
     // stat follows a link: a linked folder serves as well as a real one.
     struct stat st {};
-    if (stat("save", &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return true;
     }
-    if (mkdir("save", 0755) == 0) {
+    if (mkdir(path.c_str(), 0755) == 0) {
+        qzplatform::ForgetFolderListings();
         return true;
     }
     // No window and no log exist yet; the box has no owner.

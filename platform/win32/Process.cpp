@@ -1,5 +1,7 @@
 #include "platform/win32/Process.h"
 
+#include "platform/win32/FileSystem.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,7 +24,12 @@ DWORD GetModuleFileNameA(HINSTANCE, char* buffer, DWORD size) {
 }
 
 BOOL SetCurrentDirectoryA(const char* path) {
-    return (path != nullptr && chdir(path) == 0) ? TRUE : FALSE;
+    if (path == nullptr || chdir(path) != 0) {
+        return FALSE;
+    }
+    // The kept listings of relative folders described the old working folder.
+    qzplatform::ForgetFolderListings();
+    return TRUE;
 }
 
 void OutputDebugStringA(const char* text) {

@@ -1,6 +1,7 @@
 #include "tests/support/TempDir.h"
 
 #include "engine/file/AppFolder.h"
+#include "platform/win32/FileSystem.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,12 +45,14 @@ ScopedWorkingDir::ScopedWorkingDir(const std::string& path)
     : m_previousCwd(std::filesystem::current_path().string()),
       m_previousFolder(GetApplicationFolder()) {
     std::filesystem::current_path(path);
+    qzplatform::ForgetFolderListings();
     SetApplicationFolder(path);
 }
 
 ScopedWorkingDir::~ScopedWorkingDir() {
     std::error_code ec;
     std::filesystem::current_path(m_previousCwd, ec);
+    qzplatform::ForgetFolderListings();
     SetApplicationFolder(m_previousFolder);
 }
 

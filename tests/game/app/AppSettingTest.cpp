@@ -95,6 +95,15 @@ TEST(AppSetting, AWindowSizeInTheFileIsNotRead) {
     EXPECT_EQ(s.windowHeight, 600);
 }
 
+TEST(AppSetting, TheFileIsFoundInAnyLetterCase) {
+    qztest::TempDir dir;
+    qztest::ScopedWorkingDir cwd(dir.Path());
+    qztest::WriteFile(dir / "Config.XML", Root("<FullWidth>1024</FullWidth>"));
+    AppSetting s = Scrambled();
+    s.Load();
+    EXPECT_EQ(s.fullWidth, 1024);
+}
+
 TEST(AppSetting, AnUnreadableConfigFileGivesTheDefaults) {
     // A folder of that name opens but cannot be read.
     qztest::TempDir dir;

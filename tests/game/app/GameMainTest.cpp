@@ -26,6 +26,7 @@ struct SaveCase {
     const char* name;
     std::function<void(const qztest::TempDir&)> prepare;
     bool ok;
+    const char* folder = "save"; // the one folder there afterwards
 };
 
 TEST(SaveFolder, FoundMadeOrReported) {
@@ -38,6 +39,8 @@ TEST(SaveFolder, FoundMadeOrReported) {
              fs::create_directory_symlink(d / "real", d / "save");
          },
          true},
+        {"a folder in other letter case serves",
+         [](const qztest::TempDir& d) { fs::create_directory(d / "Save"); }, true, "Save"},
         {"a regular file", [](const qztest::TempDir& d) { qztest::WriteFile(d / "save", "x"); },
          false},
         {"a dangling link",
@@ -50,7 +53,10 @@ TEST(SaveFolder, FoundMadeOrReported) {
         qztest::ScopedMessageBoxRecorder boxes;
         EXPECT_EQ(EnsureSaveFolder(), c.ok) << c.name;
         if (c.ok) {
-            EXPECT_TRUE(fs::is_directory(dir / "save")) << c.name;
+            EXPECT_TRUE(fs::is_directory(dir / c.folder)) << c.name;
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()),
+                      fs::exists(dir / "real") ? 2 : 1)
+                << c.name;
             EXPECT_TRUE(boxes.calls.empty()) << c.name;
             continue;
         }

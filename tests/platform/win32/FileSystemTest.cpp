@@ -1,4 +1,5 @@
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/Process.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,20 @@ protected:
 
     qztest::TempDir m_dir;
 };
+
+// Names missing from a kept listing are not looked for again, so the listings of the working
+// folder must not outlive it.
+TEST(HostPathsWorkingFolder, ChangingTheWorkingFolderForgetsItsListing) {
+    qztest::TempDir first;
+    qztest::TempDir second;
+    qztest::WriteFile(second / "Config.xml", "x");
+    qztest::ScopedWorkingDir restore(first.Path());
+    EXPECT_EQ(HostPathFor("", "config.xml").status, PathStatus::Missing);
+    ASSERT_TRUE(SetCurrentDirectoryA(second.Path().c_str()));
+    qzplatform::HostPath found = HostPathFor("", "config.xml");
+    EXPECT_EQ(found.status, PathStatus::Ok);
+    EXPECT_EQ(found.path, "Config.xml");
+}
 
 TEST_F(HostPaths, MapsNamesUnderTheRoot) {
     struct Case {
