@@ -39,6 +39,9 @@ public:
     }
     void Frame() override {
         ++frames;
+        if (qztest::FrameCapReached(*this, frames)) {
+            return;
+        }
         CMainApp::Frame();
         if (onFrame) {
             onFrame(*this);

@@ -53,6 +53,9 @@ public:
     }
     void Frame() override {
         ++frames;
+        if (qztest::FrameCapReached(*this, frames)) {
+            return;
+        }
         Events().push_back("Frame");
         CMainApp::Frame();
         if (onFrame) {
