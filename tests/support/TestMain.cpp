@@ -5,6 +5,7 @@
 // case that leaked instead of the one that trips over it.
 
 #include "engine/app/QZApp.h"
+#include "engine/core/QZCallbackManager.h"
 #include "engine/file/AppFolder.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/sound/QZXAudio2.h"
@@ -59,6 +60,8 @@ State Snapshot() {
     state["g_pD3D"] = SetOrNull(g_pD3D);
     state["g_pD3DDevice"] = SetOrNull(g_pD3DDevice);
     state["g_pQZApp"] = SetOrNull(g_pQZApp);
+    state["callback manager published"] =
+        CQZCallbackManager::GetInstancePtr() == &g_CallbackManager ? "yes" : "no";
     state["a live window"] = SetOrNull(qzplatform::MainWindow());
     state["timer period depth"] = std::to_string(qzplatform::TimerPeriodDepth());
     state["posted messages"] = std::to_string(PendingPostedMessages());

@@ -4,6 +4,7 @@
 #include "game/app/AppSetting.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Window.h"
+#include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -73,6 +74,7 @@ std::size_t LiveWindows() {
 }
 
 TEST(SaveFolder, FailureEndsTheProgramBeforeAnyWindowOrLog) {
+    qztest::ScopedAppSetting settings;
     qztest::ScopedRuntimeDir runtime;
     qztest::TempDir dir;
     qztest::WriteFile(dir / "save", "x");
