@@ -55,6 +55,13 @@ UINT timeBeginPeriod(UINT) {
 }
 
 UINT timeEndPeriod(UINT) {
-    --g_periodDepth;
-    return TIMERR_NOERROR;
+    // As on Windows, an end without its begin is refused, so a close path that runs without
+    // the start-up having raised the period cannot undo someone else's.
+    int depth = g_periodDepth.load();
+    while (depth > 0) {
+        if (g_periodDepth.compare_exchange_weak(depth, depth - 1)) {
+            return TIMERR_NOERROR;
+        }
+    }
+    return TIMERR_NOCANDO;
 }

@@ -9,6 +9,8 @@ UINT timeBeginPeriod(UINT period);
 UINT timeEndPeriod(UINT period);
 
 constexpr UINT TIMERR_NOERROR = 0;
+// timeEndPeriod without a timeBeginPeriod to match.
+constexpr UINT TIMERR_NOCANDO = 97;
 
 namespace qzplatform {
 

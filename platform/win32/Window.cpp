@@ -33,6 +33,7 @@ std::map<std::uintptr_t, qzplatform::detail::WindowRecord>& Windows() {
 std::uintptr_t g_nextWindowId = 1;
 ATOM g_nextAtom = 0xC000;
 bool g_failNextCreation = false;
+std::atomic<unsigned> g_videoRequests{0};
 std::atomic<Uint32> g_postedEventType{0};
 
 std::uintptr_t IdOf(HWND hwnd) {
@@ -58,6 +59,7 @@ namespace qzplatform {
 
 bool EnsureVideo() {
     static bool failed = false;
+    ++g_videoRequests;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         return true;
     }
@@ -110,6 +112,10 @@ HWND MainWindow() {
 
 void FailNextWindowCreation() {
     g_failNextCreation = true;
+}
+
+unsigned VideoRequests() {
+    return g_videoRequests.load();
 }
 
 } // namespace qzplatform

@@ -70,5 +70,9 @@ HWND HwndOfSdlWindowId(unsigned int windowId);
 HWND MainWindow();
 // Test switch: the next CreateWindowExA fails.
 void FailNextWindowCreation();
+// For tests: how often something has asked for video so far (a window, a GL context, a
+// display query), whether or not it had started already. Video stays up for the whole
+// process once started, so a test that must see the window layer untouched compares this.
+unsigned VideoRequests();
 
 } // namespace qzplatform

@@ -2,7 +2,11 @@
 
 #include "engine/app/QZWindow.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Messages.h"
 #include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -79,11 +83,36 @@ HRESULT ScriptedGraphicsPort::ChangeDisplayMode(int width, int height, BOOL win)
     return otherwise;
 }
 
+bool FrameCapReached(CQZApp& app, int frames) {
+    if (frames <= kFrameCap) {
+        return false;
+    }
+    if (frames == kFrameCap + 1) {
+        ADD_FAILURE() << "still running after " << kFrameCap << " frames; ended";
+        // Not through the close, which the app may refuse.
+        app.SetRunning(0);
+        PostQuitMessage(0);
+    }
+    return true;
+}
+
 TestApp::TestApp() {
     SetStartupInfo(nullptr, "QZ Test", "Trial_Zelvo000");
 }
 
-TestApp::~TestApp() = default;
+TestApp::~TestApp() {
+    // A window the test left open goes without its messages: its end is not under test here.
+    if (HWND hwnd = Hwnd()) {
+        m_pWindow->Detach();
+        DestroyWindow(hwnd);
+    }
+    for (; m_periods > 0; --m_periods) {
+        timeEndPeriod(1);
+    }
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
 
 bool TestApp::MakeWindowAndInit() {
     auto* window = new CQZWindow();
@@ -94,6 +123,7 @@ bool TestApp::MakeWindowAndInit() {
         return false;
     }
     CQZDirectXApp::Init();
+    ++m_periods;
     return true;
 }
 
@@ -107,6 +137,9 @@ int TestApp::Init() {
 
 void TestApp::Frame() {
     ++frames;
+    if (FrameCapReached(*this, frames)) {
+        return;
+    }
     if (onFrame) {
         onFrame(*this);
     }
@@ -115,6 +148,9 @@ void TestApp::Frame() {
 void TestApp::Exit() {
     ++exits;
     Events().push_back("Exit");
+    if (m_periods > 0) {
+        --m_periods;
+    }
     CQZDirectXApp::Exit();
 }
 

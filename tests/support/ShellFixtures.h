@@ -12,6 +12,13 @@
 
 namespace qztest {
 
+// No test runs this many frames; a run still going then would go on for ever (a close that
+// never comes), so it fails and ends instead.
+constexpr int kFrameCap = 600;
+// Call at the start of each frame with the frames counted so far, this one included. Past the
+// cap: true, and the first time a failure and the loop's end.
+bool FrameCapReached(CQZApp& app, int frames);
+
 // Everything the shell fixtures record, in the order it happened.
 std::vector<std::string>& Events();
 // The recorded events, keeping only those in `keep`.
@@ -72,6 +79,9 @@ public:
     std::function<void()> onCall;
 };
 
+// What a test leaves of the app is undone with it: a window still open, the timer period of
+// an Init that no Exit matched, and the messages its window posted (the quit of a window
+// destroyed outside Run) that no loop took.
 class TestApp : public CQZDirectXApp {
 public:
     TestApp();
@@ -101,6 +111,9 @@ public:
 
 protected:
     void OnDisplayModeFallback() override;
+
+private:
+    int m_periods = 0;
 };
 
 } // namespace qztest

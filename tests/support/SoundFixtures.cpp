@@ -4,7 +4,6 @@
 #include "platform/xaudio2/Backend.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
 
-#include <cstdlib>
 
 namespace qztest {
 
@@ -15,7 +14,7 @@ const std::string& SoundFixtureDir() {
 
 ScopedFakeSound::ScopedFakeSound() {
     qzxaudio2::fake::Install();
-    m_started = SUCCEEDED(InitializeXAudio2());
+    m_started = InitializeXAudio2() == S_OK;
 }
 
 ScopedFakeSound::~ScopedFakeSound() {
@@ -24,17 +23,12 @@ ScopedFakeSound::~ScopedFakeSound() {
     qzxaudio2::fake::Uninstall();
 }
 
-ScopedDiskSound::ScopedDiskSound(const std::string& path, Pace pace) {
-    // SDL reads these when FAudio opens the device; without a delay it sleeps one buffer's length.
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    if (pace == kFast) {
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-    } else {
-        unsetenv("SDL_DISKAUDIODELAY");
-    }
+ScopedDiskSound::ScopedDiskSound(const std::string& path, Pace pace)
+    : m_driver("SDL_AUDIODRIVER", "disk"),
+      m_file("SDL_DISKAUDIOFILE", path),
+      m_delay("SDL_DISKAUDIODELAY", pace == kFast ? std::optional<std::string>("0") : std::nullopt) {
     qzxaudio2::SetFactory(nullptr);
-    m_started = SUCCEEDED(InitializeXAudio2());
+    m_started = InitializeXAudio2() == S_OK;
 }
 
 ScopedDiskSound::~ScopedDiskSound() {

@@ -2,6 +2,9 @@
 // Sound in tests: the fixtures the build writes with qzsound, and the engine started on the
 // scripted fake or on FAudio for the scope of a test.
 
+#include "tests/support/ScopedEnv.h"
+
+#include <optional>
 #include <string>
 
 namespace qztest {
@@ -10,7 +13,8 @@ namespace qztest {
 const std::string& SoundFixtureDir();
 
 // Installs the fake engine and starts the sound engine on it; the destructor releases the
-// engine and restores FAudio. Started() tells whether InitializeXAudio2 succeeded.
+// engine and restores FAudio. Started() tells whether InitializeXAudio2 started it: not when
+// an engine left running by someone else answered instead.
 class ScopedFakeSound {
 public:
     ScopedFakeSound();
@@ -23,8 +27,9 @@ private:
     bool m_started = false;
 };
 
-// SDL's disk audio driver for this process, writing the mix to path; then the sound engine on
-// FAudio. The destructor releases the engine, which closes the file.
+// SDL's disk audio driver for the scope, writing the mix to path; then the sound engine on
+// FAudio. The destructor releases the engine, which closes the file, and puts SDL's variables
+// back as they were.
 class ScopedDiskSound {
 public:
     // kFast mixes as fast as the machine can; kRealTime waits out each buffer's length, for
@@ -39,6 +44,11 @@ public:
     void Finish();
 
 private:
+    // SDL reads these when FAudio opens the device; without a delay it sleeps one buffer's
+    // length.
+    ScopedEnv m_driver;
+    ScopedEnv m_file;
+    ScopedEnv m_delay;
     bool m_started = false;
 };
 

@@ -9,6 +9,7 @@
 #include "tests/support/TempDir.h"
 
 #include <SDL.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -123,6 +124,16 @@ TEST_F(Shell, ClosePathRunsInOrder) {
              "peek:WM_QUIT", "Exit"}));
     EXPECT_EQ(app.GetWindow()->GetHWND(), nullptr);
     EXPECT_FALSE(app.HoldsMutex());
+}
+
+// A run whose close never comes fails at the frame cap instead of hanging the program.
+TEST_F(Shell, ARunThatNeverClosesEndsAtTheFrameCap) {
+    qztest::TestApp app;
+    app.canClose = 0;
+    app.onFrame = [](qztest::TestApp& a) { a.RequestClose(); };
+    EXPECT_NONFATAL_FAILURE(app.Run(), "still running after");
+    EXPECT_EQ(app.frames, qztest::kFrameCap + 1);
+    EXPECT_EQ(app.exits, 1);
 }
 
 TEST_F(Shell, CloseRefusedWhileCanCloseIsZero) {

@@ -18,8 +18,11 @@ TEST(CallbackManager, TheGlobalIsTheInstance) {
     EXPECT_EQ(CQZCallbackManager::GetInstancePtr(), &g_CallbackManager);
 }
 
+// On the global: a second manager would take the published pointer, and its end would leave
+// the global unpublished for every later test.
 TEST(CallbackManager, ShutdownListRunsInOrderAndStays) {
-    CQZCallbackManager manager;
+    CQZCallbackManager& manager = g_CallbackManager;
+    manager.ClearAll();
     g_calls.clear();
     manager.CallShutdownList();
     EXPECT_EQ(g_calls, "");

@@ -226,13 +226,19 @@ TEST_F(ContentFiles, WholeFileReads) {
     EXPECT_EQ(GetLastDiskReadSize(), 0u);
 }
 
+// A fresh system, as the global one is before the start-up: the global keeps the last read's
+// size of whatever test read through it last, as the engine keeps it across Initialize.
 TEST(ArchiveSystem, StartsEmpty) {
+    CQZFileArchiveSystem system;
+    EXPECT_FALSE(system.IsArchiveFirst());
+    EXPECT_FALSE(system.Exists("bin\\Scene.bin"));
+    EXPECT_EQ(system.ReadEntry("bin\\Scene.bin"), nullptr);
+    EXPECT_EQ(system.ReadEntryText("bin\\Scene.bin"), nullptr);
+    EXPECT_EQ(system.ReadEntryTemp("bin\\Scene.bin"), nullptr);
+    EXPECT_EQ(system.GetLastReadSize(), 0u);
+    // What the archive tests mount, they unmount again.
     EXPECT_FALSE(g_FileArchiveSystem.IsArchiveFirst());
-    EXPECT_FALSE(g_FileArchiveSystem.Exists("bin\\Scene.bin"));
-    EXPECT_EQ(g_FileArchiveSystem.ReadEntry("bin\\Scene.bin"), nullptr);
-    EXPECT_EQ(g_FileArchiveSystem.ReadEntryText("bin\\Scene.bin"), nullptr);
-    EXPECT_EQ(g_FileArchiveSystem.ReadEntryTemp("bin\\Scene.bin"), nullptr);
-    EXPECT_EQ(g_FileArchiveSystem.GetLastReadSize(), 0u);
+    EXPECT_TRUE(g_FileArchiveSystem.GetEntries().empty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/xaudio2/Backend.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -122,7 +123,7 @@ TEST(SoundEngineStartup, FailuresAreLoggedAndReturned) {
 TEST(SoundEngineStartup, WithoutAnAudioDeviceTheMasteringVoiceFails) {
     qztest::TempDir dir;
     CQZSingleton<CQZLogManager>::GetInstance()->Open((dir / "log.txt").c_str());
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    qztest::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     qzxaudio2::SetFactory(nullptr);
     EXPECT_TRUE(FAILED(InitializeXAudio2()));
     EXPECT_EQ(qztest::ReadFile(dir / "log.txt"),

@@ -1,5 +1,6 @@
 #include "game/app/AppSetting.h"
 #include "game/app/ScreenMetrics.h"
+#include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ TEST(AppSetting, ConfigFileTable) {
         {"two roots: the first is read",
          Root("<FullWidth>1024</FullWidth>") + Root("<FullWidth>640</FullWidth>"), true, 1024, 600},
     };
+    qztest::ScopedAppSetting saved;
     for (const SettingCase& c : cases) {
         qztest::TempDir dir;
         qztest::ScopedWorkingDir cwd(dir.Path());

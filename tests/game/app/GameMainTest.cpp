@@ -3,6 +3,8 @@
 #include "engine/app/QZWindow.h"
 #include "game/app/AppSetting.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Window.h"
+#include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -68,20 +70,38 @@ TEST(SaveFolder, FoundMadeOrReported) {
     }
 }
 
+// Window objects in the table: a freed slot is reused, so the slot count alone can miss one.
+std::size_t LiveWindows() {
+    std::size_t live = 0;
+    for (unsigned i = 0; i < g_WindowTable.GetSlotCount(); ++i) {
+        live += g_WindowTable.Get(static_cast<int>(i)) != nullptr ? 1 : 0;
+    }
+    return live;
+}
+
 TEST(SaveFolder, FailureEndsTheProgramBeforeAnyWindowOrLog) {
+    qztest::ScopedAppSetting settings;
     qztest::ScopedRuntimeDir runtime;
     qztest::TempDir dir;
     qztest::WriteFile(dir / "save", "x");
     qztest::WriteFile(dir / "config.xml", "<root><FullWidth>1024</FullWidth></root>");
     qztest::ScopedWorkingDir cwd(dir.Path());
     qztest::ScopedMessageBoxRecorder boxes;
+    // Earlier tests of this process may have started video and made windows; the run adds
+    // nothing to either.
+    const Uint32 video = SDL_WasInit(SDL_INIT_VIDEO);
+    const unsigned videoRequests = qzplatform::VideoRequests();
+    const unsigned windowSlots = g_WindowTable.GetSlotCount();
+    const std::size_t liveWindows = LiveWindows();
     EXPECT_EQ(RunGameInWorkingFolder(), 1);
     EXPECT_EQ(boxes.calls.size(), 1u);
     // The settings were read first.
     EXPECT_EQ(g_AppSetting.fullWidth, 1024);
     // Nothing of the window layer ran.
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    EXPECT_EQ(g_WindowTable.GetSlotCount(), 0u);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), video);
+    EXPECT_EQ(qzplatform::VideoRequests(), videoRequests);
+    EXPECT_EQ(g_WindowTable.GetSlotCount(), windowSlots);
+    EXPECT_EQ(LiveWindows(), liveWindows);
     EXPECT_FALSE(qztest::FileExists(dir / "log.txt"));
     EXPECT_EQ(qztest::ReadFile(dir / "save"), "x");
 }

@@ -16,8 +16,18 @@ namespace {
 
 namespace fake = qzxaudio2::fake;
 
+// The managers go with the test, however it ends: a registered effect manager would take its
+// place in every later save.
+struct ReleaseManagers {
+    ~ReleaseManagers() {
+        CQZSingleton<CSEManager>::Release();
+        CQZSingleton<CConfigDataManager>::Release();
+    }
+};
+
 TEST(GamePorts, TheEffectInstructionsPlayOnTheEffectChannels) {
     qztest::ScopedWorkingDir dir(qztest::SoundFixtureDir());
+    ReleaseManagers managers;
     qztest::ScopedFakeSound sound;
     ASSERT_TRUE(sound.Started());
     CConfigDataManager* config = CQZSingleton<CConfigDataManager>::GetInstance();
@@ -48,9 +58,6 @@ TEST(GamePorts, TheEffectInstructionsPlayOnTheEffectChannels) {
     cpu.Jump(0);
     EXPECT_EQ(cpu.Run(), 1);
     EXPECT_FALSE(fake::IsStarted(fake::LastSourceVoice()));
-
-    CQZSingleton<CSEManager>::Release();
-    CQZSingleton<CConfigDataManager>::Release();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
 #include "platform/win32/MessageBox.h"
+#include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
@@ -39,6 +40,9 @@ public:
     }
     void Frame() override {
         ++frames;
+        if (qztest::FrameCapReached(*this, frames)) {
+            return;
+        }
         CMainApp::Frame();
         if (onFrame) {
             onFrame(*this);
@@ -90,6 +94,7 @@ protected:
     // Frames never run late, so every one is drawn.
     qztest::FakeClock m_clock;
     qztest::ScopedClock m_scopedClock{&m_clock};
+    qztest::ScopedAppSetting m_settings;
     qztest::ScopedRuntimeDir m_runtime;
     qztest::TempDir m_folder;
     qztest::ScopedWorkingDir m_cwd{m_folder.Path()};

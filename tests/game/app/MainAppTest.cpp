@@ -19,6 +19,7 @@
 #include "platform/win32/Window.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
 #include "tests/game/vm/VmTestSupport.h"
+#include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
@@ -53,6 +54,9 @@ public:
     }
     void Frame() override {
         ++frames;
+        if (qztest::FrameCapReached(*this, frames)) {
+            return;
+        }
         Events().push_back("Frame");
         CMainApp::Frame();
         if (onFrame) {
@@ -98,6 +102,7 @@ protected:
         CQZSingleton<CConfigDataManager>::Release();
     }
 
+    qztest::ScopedAppSetting m_settings;
     qztest::ScopedRuntimeDir m_runtime;
     qztest::TempDir m_folder;
     qztest::ScopedWorkingDir m_cwd{m_folder.Path()};

@@ -42,4 +42,15 @@ TEST(Time, PeriodCallsPair) {
     EXPECT_EQ(qzplatform::TimerPeriodDepth(), depth);
 }
 
+TEST(Time, AnEndWithoutItsBeginIsRefused) {
+    ASSERT_EQ(qzplatform::TimerPeriodDepth(), 0);
+    EXPECT_EQ(timeEndPeriod(1), TIMERR_NOCANDO);
+    EXPECT_EQ(qzplatform::TimerPeriodDepth(), 0);
+    // The refused end leaves nothing owed: one begin is matched by one end.
+    EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
+    EXPECT_EQ(timeEndPeriod(1), TIMERR_NOERROR);
+    EXPECT_EQ(qzplatform::TimerPeriodDepth(), 0);
+    EXPECT_EQ(timeEndPeriod(1), TIMERR_NOCANDO);
+}
+
 } // namespace

@@ -1,0 +1,111 @@
+// The test programs' main: GoogleTest's, plus a check after every test that it left the
+// process as it found it. Every case of a program runs in one process when it is run whole,
+// so a sound engine, a device, a timer period, a posted message, a working folder or an
+// environment variable left behind would change what the next case sees; the check names the
+// case that leaked instead of the one that trips over it.
+
+#include "engine/app/QZApp.h"
+#include "engine/core/QZCallbackManager.h"
+#include "engine/file/AppFolder.h"
+#include "engine/graphics/DirectXGraphics.h"
+#include "engine/sound/QZXAudio2.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
+#include "platform/win32/WindowTable.h"
+#include "platform/xaudio2/Backend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+using State = std::map<std::string, std::string>;
+
+const char* SetOrNull(const void* pointer) {
+    return pointer != nullptr ? "set" : "null";
+}
+
+// Messages posted and not yet taken; they wait in SDL's queue, or in none before video starts.
+int PendingPostedMessages() {
+    Uint32 type = qzplatform::detail::PostedEventType();
+    if (type == 0 || SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+        return 0;
+    }
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type);
+}
+
+State Snapshot() {
+    State state;
+    std::error_code ec;
+    state["working folder"] = std::filesystem::current_path(ec).string();
+    state["application folder"] = GetApplicationFolder();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        std::size_t equals = text.find('=');
+        state["environment " + text.substr(0, equals)] =
+            equals == std::string::npos ? "" : text.substr(equals + 1);
+    }
+    state["g_pXAudio2"] = SetOrNull(g_pXAudio2);
+    state["g_pMasteringVoice"] = SetOrNull(g_pMasteringVoice);
+    state["sound voices"] = std::to_string(QZXAudio2::g_SourceVoiceManager.GetLiveCount()) + "+" +
+                            std::to_string(QZXAudio2::g_StreamingSourceVoiceManager.GetLiveCount());
+    state["g_pD3D"] = SetOrNull(g_pD3D);
+    state["g_pD3DDevice"] = SetOrNull(g_pD3DDevice);
+    state["g_pQZApp"] = SetOrNull(g_pQZApp);
+    state["callback manager published"] =
+        CQZCallbackManager::GetInstancePtr() == &g_CallbackManager ? "yes" : "no";
+    state["a live window"] = SetOrNull(qzplatform::MainWindow());
+    state["timer period depth"] = std::to_string(qzplatform::TimerPeriodDepth());
+    state["posted messages"] = std::to_string(PendingPostedMessages());
+    qzxaudio2::Factory factory = qzxaudio2::SetFactory(nullptr);
+    state["sound engine factory"] = factory ? "installed" : "FAudio";
+    qzxaudio2::SetFactory(factory);
+    return state;
+}
+
+class LeakCheck : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { m_before = Snapshot(); }
+
+    // Runs before the result is printed, so a failure here belongs to the test just run.
+    void OnTestEnd(const testing::TestInfo&) override {
+        State after = Snapshot();
+        std::string changes;
+        for (const auto& [name, value] : m_before) {
+            auto it = after.find(name);
+            if (it == after.end()) {
+                changes += "\n  " + name + ": \"" + value + "\" -> unset";
+            } else if (it->second != value) {
+                changes += "\n  " + name + ": \"" + value + "\" -> \"" + it->second + "\"";
+            }
+        }
+        for (const auto& [name, value] : after) {
+            if (m_before.find(name) == m_before.end()) {
+                changes += "\n  " + name + ": unset -> \"" + value + "\"";
+            }
+        }
+        if (!changes.empty()) {
+            ADD_FAILURE() << "the test left process-wide state changed:" << changes;
+        }
+    }
+
+private:
+    State m_before;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // Appended after the default printer, so it hears of a test's end first.
+    testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
+    return RUN_ALL_TESTS();
+}
