@@ -13,6 +13,7 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowTable.h"
 #include "platform/xaudio2/Backend.h"
+#include "tests/support/TestMain.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,12 +23,19 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
 using State = std::map<std::string, std::string>;
+
+std::vector<std::pair<std::string, std::function<std::string()>>>& Watches() {
+    static std::vector<std::pair<std::string, std::function<std::string()>>> watches;
+    return watches;
+}
 
 const char* SetOrNull(const void* pointer) {
     return pointer != nullptr ? "set" : "null";
@@ -68,6 +76,9 @@ State Snapshot() {
     qzxaudio2::Factory factory = qzxaudio2::SetFactory(nullptr);
     state["sound engine factory"] = factory ? "installed" : "FAudio";
     qzxaudio2::SetFactory(factory);
+    for (const auto& [name, read] : Watches()) {
+        state[name] = read();
+    }
     return state;
 }
 
@@ -102,6 +113,14 @@ private:
 };
 
 } // namespace
+
+namespace qztest {
+
+WatchedState::WatchedState(std::string name, std::function<std::string()> read) {
+    Watches().emplace_back(std::move(name), std::move(read));
+}
+
+} // namespace qztest
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -11,6 +11,7 @@
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
 #include "game/app/MainApp.h"
+#include "game/state/ConfigDataManager.h"
 #include "game/app/ScreenMetrics.h"
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
@@ -55,6 +56,7 @@ protected:
     void SetUp() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CConfigDataManager>::Release();
         g_AppSetting.ResetToDefaults();
         g_ScreenMetrics = ScreenMetrics{};
         script = &qzd3d9::fake::Install();
@@ -67,6 +69,8 @@ protected:
         ClearDeviceCallbacks();
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        // Start-up reads the settings file.
+        CQZSingleton<CConfigDataManager>::Release();
         g_Windowed = 1;
         g_DeviceState = kDeviceReady;
     }
