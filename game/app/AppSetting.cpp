@@ -27,9 +27,11 @@ void AppSetting::ResetToDefaults() {
 void AppSetting::Load() {
     // In any letter case, as every other file of the game is found.
     qzplatform::HostPath host = qzplatform::HostPathFor("", "config.xml");
-    std::ifstream in(host.status == qzplatform::PathStatus::Ok ? host.path : "config.xml",
-                     std::ios::binary);
-    if (!in) {
+    std::ifstream in;
+    if (host.status == qzplatform::PathStatus::Ok) {
+        in.open(host.path, std::ios::binary);
+    }
+    if (!in.is_open() || !in) {
         ResetToDefaults();
         return;
     }

@@ -1,7 +1,7 @@
 #include "tests/support/TempDir.h"
 
 #include "engine/file/AppFolder.h"
-#include "platform/win32/FileSystem.h"
+#include "platform/win32/Process.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,15 +44,15 @@ bool FileExists(const std::string& path) {
 ScopedWorkingDir::ScopedWorkingDir(const std::string& path)
     : m_previousCwd(std::filesystem::current_path().string()),
       m_previousFolder(GetApplicationFolder()) {
-    std::filesystem::current_path(path);
-    qzplatform::ForgetFolderListings();
+    // The platform's call, so the file layer forgets what it kept of the old folder.
+    if (!SetCurrentDirectoryA(path.c_str())) {
+        throw std::runtime_error("cannot enter " + path);
+    }
     SetApplicationFolder(path);
 }
 
 ScopedWorkingDir::~ScopedWorkingDir() {
-    std::error_code ec;
-    std::filesystem::current_path(m_previousCwd, ec);
-    qzplatform::ForgetFolderListings();
+    SetCurrentDirectoryA(m_previousCwd.c_str());
     SetApplicationFolder(m_previousFolder);
 }
 
