@@ -6,6 +6,7 @@
 #include "platform/win32/WindowTable.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstdio>
@@ -57,6 +58,26 @@ Uint32 PostedEventType() {
 
 namespace qzplatform {
 
+void KeepGlDriverLoaded() {
+    static bool kept = false;
+    if (kept) {
+        return;
+    }
+    kept = true;
+    // EGL loads the GL driver with the first GL window and unloads it with the last one. The
+    // driver's one-time set-up keeps blocks in its own globals, which LeakSanitizer finds
+    // unreachable once the module is gone; every library loaded now stays for the process's
+    // life, which also spares the reload at the next window.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 bool EnsureVideo() {
     static bool failed = false;
     ++g_videoRequests;
@@ -66,9 +87,6 @@ bool EnsureVideo() {
     if (failed) {
         return false;
     }
-    // SDL unloads the EGL driver when the last GL window goes, and the driver leaves a
-    // allocation behind that LeakSanitizer then reports; keeping the library loaded avoids it.
-    dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
@@ -159,6 +177,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
         std::fprintf(stderr, "SDL could not create a window: %s\n", SDL_GetError());
         return nullptr;
     }
+    qzplatform::KeepGlDriverLoaded();
     qzplatform::detail::WindowRecord record;
     record.sdl = window;
     record.sdlId = SDL_GetWindowID(window);

@@ -62,6 +62,9 @@ namespace qzplatform {
 
 // Starts SDL's video (and event) subsystem once; false when it cannot start.
 bool EnsureVideo();
+// Called once a GL-capable window exists: the GL driver and every library loaded with it stay
+// loaded for the rest of the process.
+void KeepGlDriverLoaded();
 // The SDL window behind an HWND, null for a destroyed or unknown one.
 SDL_Window* SdlWindowOf(HWND hwnd);
 // The HWND of an SDL window id, null when no live window has it.

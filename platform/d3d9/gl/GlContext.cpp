@@ -3,33 +3,8 @@
 #include "platform/win32/Window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 namespace qzd3d9::gl {
-
-namespace {
-
-// The GL driver is loaded with the first context and unloaded when the last one goes; an
-// unloaded driver leaves allocations LeakSanitizer cannot even name. Keeping every library
-// loaded at that point avoids both the reload cost and the noise.
-void PinLoadedLibraries() {
-    static bool pinned = false;
-    if (pinned) {
-        return;
-    }
-    pinned = true;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
-} // namespace
 
 void* CreateContext(SDL_Window* window, bool leastDemanding) {
     if (window == nullptr) {
@@ -50,7 +25,6 @@ void* CreateContext(SDL_Window* window, bool leastDemanding) {
         SDL_GL_DeleteContext(context);
         return nullptr;
     }
-    PinLoadedLibraries();
     return context;
 }
 
@@ -101,6 +75,7 @@ const ProbeResult& Probe() {
     if (window == nullptr) {
         return result;
     }
+    qzplatform::KeepGlDriverLoaded();
     void* context = CreateContext(window, false);
     if (context == nullptr) {
         context = CreateContext(window, true);

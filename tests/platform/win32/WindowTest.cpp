@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,34 @@ TEST(Window, CreatedHiddenFixedWithGlThenShown) {
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
     EXPECT_TRUE(UpdateWindow(hwnd));
     DestroyWindow(hwnd);
+}
+
+std::set<std::string> LoadedObjects() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            }
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// The GL driver's own globals hold blocks from its one-time set-up; were it unloaded with the
+// last window, LeakSanitizer would report them at exit as leaks nobody can name.
+TEST(Window, TheGlDriverStaysLoadedAfterTheLastWindow) {
+    ASSERT_EQ(qzplatform::MainWindow(), nullptr);
+    HWND hwnd = MakeWindow("driver");
+    ASSERT_NE(hwnd, nullptr);
+    std::set<std::string> withWindow = LoadedObjects();
+    DestroyWindow(hwnd);
+    ASSERT_EQ(qzplatform::MainWindow(), nullptr);
+    std::set<std::string> after = LoadedObjects();
+    for (const std::string& name : withWindow) {
+        EXPECT_TRUE(after.count(name)) << name << " was unloaded with the last window";
+    }
 }
 
 TEST(Window, TitlesAreConvertedFromCodePage932) {
