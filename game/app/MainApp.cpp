@@ -53,10 +53,10 @@ D3DFORMAT ChooseBackBufferFormat() {
 
 } // namespace
 
-CMainApp::CMainApp() {
+CMainApp::CMainApp(ISceneFactoryPort* sceneFactory) {
     // The idle step changes the display mode through the device module.
     SetGraphicsPort(&m_graphicsPort);
-    m_sceneManager.SetSceneFactory(&m_sceneFactory);
+    m_sceneManager.SetSceneFactory(sceneFactory);
     InstallGamePorts(m_sceneManager.GetVCPU());
 }
 

@@ -11,6 +11,7 @@
 #include "game/app/GameMain.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SystemInfoPort.h"
+#include "game/scene/ScenePorts.h"
 #include "game/state/ConfigDataManager.h"
 #include "generated/BuildKeys.h"
 #include "platform/win32/Messages.h"
@@ -41,6 +42,8 @@ using Log = std::vector<std::string>;
 // The game application with its DirectX start-up scripted and its frames and exit counted.
 class ProbeApp : public CMainApp {
 public:
+    explicit ProbeApp(ISceneFactoryPort* scenes = nullptr) : CMainApp(scenes) {}
+
     std::function<int(ProbeApp&)> initDirectX;
     std::function<void(ProbeApp&)> onFrame;
     int initDirectXCalls = 0;
@@ -478,8 +481,18 @@ int CountLines(const std::string& log, std::string_view text) {
     return count;
 }
 
-// Without the novel and movie scenes the program's factory logs each request and the flow
-// goes on: a request every other frame.
+// A factory that makes no scene: the flow goes on, and names a scene every other frame.
+class CountingSceneFactory : public ISceneFactoryPort {
+public:
+    std::unique_ptr<IBaseSceneState> MakeNovelScene() override { return nullptr; }
+    bool LoadScenario(const std::string&) override { return false; }
+    std::unique_ptr<IBaseSceneState> MakeMovieScene(const std::string& name) override {
+        movies.push_back(name);
+        return nullptr;
+    }
+    std::vector<std::string> movies;
+};
+
 TEST_F(MainApp, StartUpLoadsTheSceneFlowAndEveryFrameRunsIt) {
     qztest::Bytes code = qztest::Assemble(R"(
 top:
@@ -494,18 +507,18 @@ name:
                                           VmMachine::Scene);
     std::filesystem::create_directories(m_folder / "bin");
     qztest::WriteFile(m_folder / "bin/Scene.bin", std::string(code.begin(), code.end()));
-    ProbeApp app;
-    std::vector<int> requests;
+    CountingSceneFactory scenes;
+    ProbeApp app(&scenes);
+    std::vector<std::size_t> requests;
     app.onFrame = [&](ProbeApp& a) {
-        requests.push_back(
-            CountLines(qztest::ReadFile(m_folder / "log.txt"),
-                       "No movie scene in this build: [movie\\op.mpg] not played\n"));
+        requests.push_back(scenes.movies.size());
         if (a.frames == 3) {
             a.RequestClose();
         }
     };
     EXPECT_EQ(RunMainApp(app), 0);
-    EXPECT_EQ(requests, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(requests, (std::vector<std::size_t>{1, 1, 2}));
+    EXPECT_EQ(scenes.movies.front(), "movie\\op.mpg");
     EXPECT_EQ(app.GetSceneManager().GetVCPU().GetPointer().GetCode()->GetName(), "bin\\Scene.bin");
 }
 

@@ -1,4 +1,4 @@
-#include "game/app/NovelMemberFactory.h"
+#include "program/NovelMemberFactory.h"
 
 #include "game/app/GamePorts.h"
 #include "game/sound/NovelSoundPorts.h"

@@ -1,4 +1,4 @@
-#include "game/app/NovelMemberFactory.h"
+#include "program/NovelMemberFactory.h"
 #include "engine/core/QZSingleton.h"
 #include "game/app/GamePorts.h"
 #include "tests/game/novel/NovelTestSupport.h"
