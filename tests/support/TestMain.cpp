@@ -8,6 +8,11 @@
 #include "engine/core/QZCallbackManager.h"
 #include "engine/file/AppFolder.h"
 #include "engine/graphics/DirectXGraphics.h"
+#include "engine/graphics/QZMesh.h"
+#include "engine/render/BaseRenderObject.h"
+#include "engine/render/RenderStateManager.h"
+#include "engine/render/RenderingManager.h"
+#include "engine/render/ShaderParamInfo.h"
 #include "engine/sound/QZXAudio2.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
@@ -68,6 +73,17 @@ State Snapshot() {
     state["g_pD3D"] = SetOrNull(g_pD3D);
     state["g_pD3DDevice"] = SetOrNull(g_pD3DDevice);
     state["g_pQZApp"] = SetOrNull(g_pQZApp);
+    state["meshes"] = std::to_string(g_MeshManager.GetLiveCount());
+    state["render objects"] = std::to_string(RenderSystem::g_RenderObjectManager.GetLiveCount());
+    state["shader-parameter blocks"] = std::to_string(g_VSParamManager.GetLiveCount()) + "+" +
+                                       std::to_string(g_PSParamManager.GetLiveCount());
+    state["rendering manager"] =
+        SetOrNull(CQZSingleton<RenderSystem::CRenderingManager>::PeekInstance());
+    const RenderSystem::CRenderStateManager& presets = RenderSystem::g_RenderStateManager;
+    state["state presets"] = std::to_string(presets.GetDepthPresetCount()) + "+" +
+                             std::to_string(presets.GetBlendPresetCount()) + "+" +
+                             std::to_string(presets.GetTextureStagePresetCount()) + "+" +
+                             std::to_string(presets.GetSamplerPresetCount());
     state["callback manager published"] =
         CQZCallbackManager::GetInstancePtr() == &g_CallbackManager ? "yes" : "no";
     state["a live window"] = SetOrNull(qzplatform::MainWindow());
