@@ -28,7 +28,7 @@ std::uint32_t ReadU32(const unsigned char* bytes) {
            (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
 }
 
-void Refuse(const char* name, const char* reason) {
+void RefuseMesh(const char* name, const char* reason) {
     CQZSingleton<CQZLogManager>::GetInstance()->Write("Mesh file %s refused: %s\n",
                                                       name != nullptr ? name : "", reason);
 }
@@ -110,38 +110,44 @@ HRESULT CQZMesh::LoadMeshFile(const char* name) {
 }
 
 HRESULT CQZMesh::LoadMeshFromMemory(const unsigned char* bytes, std::size_t size,
-                                    const char* name) {
+                                    const char* name, const char** reason) {
+    auto Refuse = [name, reason](const char* why) {
+        RefuseMesh(name, why);
+        if (reason != nullptr) {
+            *reason = why;
+        }
+    };
     if (bytes == nullptr || size < kMeshFileHeadSize) {
-        Refuse(name, "shorter than its 36-byte head");
+        Refuse("shorter than its 36-byte head");
         return E_FAIL;
     }
     if (std::memcmp(bytes, kMeshFileMagic, sizeof kMeshFileMagic) != 0) {
-        Refuse(name, "not a mesh file");
+        Refuse("not a mesh file");
         return E_FAIL;
     }
     if (ReadU32(bytes + 16) != kMeshFileInfoSize) {
-        Refuse(name, "info size is not 12");
+        Refuse("info size is not 12");
         return E_FAIL;
     }
     std::uint32_t vertexCount = ReadU32(bytes + 24);
     std::uint32_t indexCount = ReadU32(bytes + 28);
     std::uint32_t fvf = ReadU32(bytes + 32);
     if (vertexCount == 0 || indexCount == 0) {
-        Refuse(name, "a count of 0");
+        Refuse("a count of 0");
         return E_FAIL;
     }
     std::uint64_t vertexSize = D3DXGetFVFVertexSize(fvf);
     if (vertexSize == 0) {
-        Refuse(name, "its FVF has no vertex size");
+        Refuse("its FVF has no vertex size");
         return E_FAIL;
     }
     if (vertexCount > kMeshFileMaxVertices) {
-        Refuse(name, "more vertices than 16-bit indices reach");
+        Refuse("more vertices than 16-bit indices reach");
         return E_FAIL;
     }
     std::uint64_t vertexBytes = vertexSize * vertexCount;
     if (kMeshFileHeadSize + vertexBytes + 2 * std::uint64_t(indexCount) > size) {
-        Refuse(name, "vertices or indices past the end of the file");
+        Refuse("vertices or indices past the end of the file");
         return E_FAIL;
     }
     // Only whole triangles are kept.
@@ -150,25 +156,25 @@ HRESULT CQZMesh::LoadMeshFromMemory(const unsigned char* bytes, std::size_t size
     for (std::uint32_t i = 0; i < faces * 3; ++i) {
         std::uint32_t index = std::uint32_t(indices[i * 2]) | (std::uint32_t(indices[i * 2 + 1]) << 8);
         if (index >= vertexCount) {
-            Refuse(name, "an index past the vertex count");
+            Refuse("an index past the vertex count");
             return E_FAIL;
         }
     }
     if (FAILED(CreateFVF(faces, vertexCount, D3DXMESH_MANAGED, fvf))) {
-        Refuse(name, faces == 0 ? "no whole triangle" : "the mesh could not be made");
+        Refuse(faces == 0 ? "no whole triangle" : "the mesh could not be made");
         return E_FAIL;
     }
     void* data = nullptr;
     if (FAILED(m_pMesh->LockVertexBuffer(0, &data))) {
         Release();
-        Refuse(name, "the vertex buffer could not be locked");
+        Refuse("the vertex buffer could not be locked");
         return E_FAIL;
     }
     std::memcpy(data, bytes + kMeshFileHeadSize, static_cast<std::size_t>(vertexBytes));
     m_pMesh->UnlockVertexBuffer();
     if (FAILED(m_pMesh->LockIndexBuffer(0, &data))) {
         Release();
-        Refuse(name, "the index buffer could not be locked");
+        Refuse("the index buffer could not be locked");
         return E_FAIL;
     }
     std::memcpy(data, indices, std::size_t(faces) * 3 * 2);

@@ -59,8 +59,10 @@ public:
     virtual void OnResetDevice();
     virtual void OnLostDevice();
 
-    // The reader of LoadMeshFile over bytes in memory; name goes into the log lines.
-    HRESULT LoadMeshFromMemory(const unsigned char* bytes, std::size_t size, const char* name);
+    // The reader of LoadMeshFile over bytes in memory; name goes into the log line, and the
+    // reason of a refusal to *reason when given.
+    HRESULT LoadMeshFromMemory(const unsigned char* bytes, std::size_t size, const char* name,
+                               const char** reason = nullptr);
 
     ID3DXMesh* GetMesh() const { return m_pMesh; }
     ID3DXMesh* GetBackupMesh() const { return m_pBackupMesh; }

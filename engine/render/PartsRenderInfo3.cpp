@@ -29,7 +29,7 @@ std::uint32_t ReadU32(const unsigned char* bytes) {
            (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
 }
 
-int Refuse(const char* name, const char* reason) {
+int RefuseParts(const char* name, const char* reason) {
     CQZSingleton<CQZLogManager>::GetInstance()->Write("Parts file %s refused: %s\n",
                                                       name != nullptr ? name : "", reason);
     return 0;
@@ -97,7 +97,13 @@ int CPartsRenderInfo3::Load(const char* name, float textureWidth, float textureH
 
 int CPartsRenderInfo3::LoadFromMemory(const unsigned char* bytes, std::size_t size,
                                       float textureWidth, float textureHeight, std::uint8_t flipY,
-                                      const char* name) {
+                                      const char* name, const char** reason) {
+    auto Refuse = [reason](const char* file, const char* why) {
+        if (reason != nullptr) {
+            *reason = why;
+        }
+        return RefuseParts(file, why);
+    };
     if (bytes == nullptr || size < kPartsFileHeadSize) {
         return Refuse(name, "shorter than its 24-byte head");
     }

@@ -61,9 +61,11 @@ public:
     // A host path; 0 when the file accessor fails.
     virtual int Save(const char* path) const;
 
-    // Load's reader over bytes in memory; name goes into the log line.
+    // Load's reader over bytes in memory; name goes into the log line, and the reason of a
+    // refusal to *reason when given.
     int LoadFromMemory(const unsigned char* bytes, std::size_t size, float textureWidth,
-                       float textureHeight, std::uint8_t flipY, const char* name);
+                       float textureHeight, std::uint8_t flipY, const char* name,
+                       const char** reason = nullptr);
     // The file's bytes.
     void SaveToMemory(QZLib::binary_ostream<256>& out) const;
 

@@ -16,6 +16,8 @@ void CRenderingManager::Finalize() {
     g_RenderObjectManager.ReleaseAll();
     g_VSParamManager.ReleaseAll();
     g_PSParamManager.ReleaseAll();
+    // Nothing is bound on a device that is gone.
+    m_elements.Forget();
 }
 
 void CRenderingManager::SetRenderProcess(IRenderProcess* process) {

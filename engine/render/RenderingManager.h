@@ -23,7 +23,8 @@ public:
     // Finalize again; harmless after the one at exit.
     virtual ~CRenderingManager();
 
-    // The process, the tables, then every render object and shader-parameter block.
+    // The process, the tables, then every render object and shader-parameter block; the
+    // texture cache forgets what it bound.
     virtual void Finalize();
     // Takes ownership; the current process is deleted first.
     virtual void SetRenderProcess(IRenderProcess* process);

@@ -7,6 +7,7 @@
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
+#include "engine/render/RenderingManager.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -184,7 +185,10 @@ void CMainApp::Frame() {
         common->Update();
     }
     // 2. input: CVirtualInputDevice::Update
-    // 3. rendering manager: BeginFrame empties the render-object tables, the render process updates
+    // 3. The rendering manager empties its tables, then the render process updates.
+    if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
+        rendering->BeginFrame();
+    }
     // 4. The scene flow and every scene on the stack.
     m_sceneManager.Update();
 
@@ -194,7 +198,9 @@ void CMainApp::Frame() {
         // 6. Drawing; a device not yet back from a loss draws nothing.
         if (SUCCEEDED(BeginDirectXGraphicsScene())) {
             // resolution adjuster: QZResolutionAdjuster::BeginFrame with the windowed flag
-            // rendering manager: CRenderingManager::Render
+            if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
+                rendering->Render();
+            }
             // resolution adjuster: QZResolutionAdjuster::EndFrame, in full screen only
             EndDirectXGraphicsScene();
         }
@@ -208,7 +214,10 @@ void CMainApp::Exit() {
     // The player's settings to "cfg.cfg", only when this start-up reached the settings load of
     // Init; after an earlier stop the stored file stays as it is.
     SaveConfigFile();
-    // rendering manager: CRenderingManager::Finalize
+    // The render process, the tables, the render objects and their parameter blocks.
+    if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
+        rendering->Finalize();
+    }
     if (m_timerPeriodRaised) {
         timeEndPeriod(1);
         m_timerPeriodRaised = false;

@@ -55,6 +55,25 @@ int PendingPostedMessages() {
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type);
 }
 
+// A manager made on first use and left empty is as good as none.
+std::string RenderingManagerState() {
+    RenderSystem::CRenderingManager* manager =
+        CQZSingleton<RenderSystem::CRenderingManager>::PeekInstance();
+    if (manager == nullptr) {
+        return "empty";
+    }
+    int bound = 0;
+    for (std::uint32_t stage = 0; stage < 16; ++stage) {
+        bound += manager->GetElementManager().GetBound(stage).IsNull() ? 0 : 1;
+    }
+    if (manager->GetTableCount() == 0 && manager->GetRenderProcess() == nullptr && bound == 0) {
+        return "empty";
+    }
+    return std::to_string(manager->GetTableCount()) + " tables, process " +
+           SetOrNull(manager->GetRenderProcess()) + ", " + std::to_string(bound) +
+           " stages bound";
+}
+
 State Snapshot() {
     State state;
     std::error_code ec;
@@ -77,8 +96,7 @@ State Snapshot() {
     state["render objects"] = std::to_string(RenderSystem::g_RenderObjectManager.GetLiveCount());
     state["shader-parameter blocks"] = std::to_string(g_VSParamManager.GetLiveCount()) + "+" +
                                        std::to_string(g_PSParamManager.GetLiveCount());
-    state["rendering manager"] =
-        SetOrNull(CQZSingleton<RenderSystem::CRenderingManager>::PeekInstance());
+    state["rendering manager"] = RenderingManagerState();
     const RenderSystem::CRenderStateManager& presets = RenderSystem::g_RenderStateManager;
     state["state presets"] = std::to_string(presets.GetDepthPresetCount()) + "+" +
                              std::to_string(presets.GetBlendPresetCount()) + "+" +

@@ -44,17 +44,17 @@ struct Bigger : Pooled {
 
 TEST(Pool, BlocksComeBackInAddressOrder) {
     std::size_t before = Pooled::UsedBlocks();
+    // Every block of the pool in use, so the two freed below are its only free ones.
     std::vector<Pooled*> objects;
-    for (int i = 0; i < 40; ++i) {
+    do {
         objects.push_back(new Pooled());
-    }
-    EXPECT_EQ(Pooled::UsedBlocks(), before + 40);
-    EXPECT_GE(Pooled::PoolBlocks(), 40u);
-    // Two released blocks: the lower address is handed out first.
+    } while (objects.size() < 40 || Pooled::UsedBlocks() < Pooled::PoolBlocks());
+    EXPECT_EQ(Pooled::UsedBlocks(), before + objects.size());
     Pooled* low = std::min(objects[3], objects[30], std::less<Pooled*>());
     Pooled* high = std::max(objects[3], objects[30], std::less<Pooled*>());
-    delete objects[30];
-    delete objects[3];
+    // Freed high first; the lower address is still handed out first.
+    delete high;
+    delete low;
     Pooled* first = new Pooled();
     Pooled* second = new Pooled();
     EXPECT_EQ(first, low);
