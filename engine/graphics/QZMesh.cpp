@@ -2,6 +2,7 @@
 
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/file/BinaryStream.h"
 #include "engine/file/QZFile.h"
 #include "engine/file/QZFileCtrlEX.h"
 #include "engine/graphics/DeviceCallbacks.h"
@@ -24,8 +25,8 @@ void SafeRelease(T*& object) {
 }
 
 std::uint32_t ReadU32(const unsigned char* bytes) {
-    return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
-           (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+    QZLib::binary_istream in(bytes, 4);
+    return QZLib::ReadLE<std::uint32_t>(in);
 }
 
 void RefuseMesh(const char* name, const char* reason) {
@@ -60,16 +61,11 @@ HRESULT CQZMesh::CloneFrom(ID3DXMesh* source) {
     if (source == nullptr) {
         return D3DERR_INVALIDCALL;
     }
+    // The mesh held before is released, not leaked.
     ID3DXMesh* clone = nullptr;
     HRESULT hr =
         source->CloneMeshFVF(source->GetOptions(), source->GetFVF(), g_pD3DDevice, &clone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    // The mesh held before is released, not leaked.
-    SafeRelease(m_pMesh);
-    m_pMesh = clone;
-    return hr;
+    return Adopt(hr, clone);
 }
 
 HRESULT CQZMesh::ConvertToDeclaration(const D3DVERTEXELEMENT9* declaration) {
@@ -78,12 +74,7 @@ HRESULT CQZMesh::ConvertToDeclaration(const D3DVERTEXELEMENT9* declaration) {
     }
     ID3DXMesh* clone = nullptr;
     HRESULT hr = m_pMesh->CloneMesh(m_pMesh->GetOptions(), declaration, g_pD3DDevice, &clone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    m_pMesh->Release();
-    m_pMesh = clone;
-    return hr;
+    return Adopt(hr, clone);
 }
 
 HRESULT CQZMesh::ConvertToFVF(DWORD fvf) {
@@ -92,11 +83,14 @@ HRESULT CQZMesh::ConvertToFVF(DWORD fvf) {
     }
     ID3DXMesh* clone = nullptr;
     HRESULT hr = m_pMesh->CloneMeshFVF(m_pMesh->GetOptions(), fvf, g_pD3DDevice, &clone);
-    if (FAILED(hr)) {
-        return hr;
+    return Adopt(hr, clone);
+}
+
+HRESULT CQZMesh::Adopt(HRESULT hr, ID3DXMesh* clone) {
+    if (SUCCEEDED(hr)) {
+        SafeRelease(m_pMesh);
+        m_pMesh = clone;
     }
-    m_pMesh->Release();
-    m_pMesh = clone;
     return hr;
 }
 

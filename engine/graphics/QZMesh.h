@@ -68,6 +68,9 @@ public:
     ID3DXMesh* GetBackupMesh() const { return m_pBackupMesh; }
 
 private:
+    // On success the clone takes the mesh's place.
+    HRESULT Adopt(HRESULT hr, ID3DXMesh* clone);
+
     ID3DXMesh* m_pMesh = nullptr;
     ID3DXMesh* m_pBackupMesh = nullptr;
     DWORD m_savedOptions = 0;

@@ -10,9 +10,13 @@
 
 namespace {
 
+std::uint32_t ReadU32(const unsigned char* bytes) {
+    QZLib::binary_istream in(bytes, 4);
+    return QZLib::ReadLE<std::uint32_t>(in);
+}
+
 float ReadFloat(const unsigned char* bytes) {
-    std::uint32_t bits = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
-                         (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+    std::uint32_t bits = ReadU32(bytes);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -22,11 +26,6 @@ void WriteFloat(QZLib::binary_ostream<256>& out, float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     QZLib::WriteLE<std::uint32_t>(out, bits);
-}
-
-std::uint32_t ReadU32(const unsigned char* bytes) {
-    return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
-           (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
 }
 
 int RefuseParts(const char* name, const char* reason) {

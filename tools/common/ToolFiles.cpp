@@ -1,5 +1,7 @@
 #include "tools/common/ToolFiles.h"
 
+#include "tools/common/ToolArgs.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -31,6 +33,20 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
         return false;
     }
     return true;
+}
+
+int DumpFile(const char* tool, const std::string& path, const Describer& describe) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        return ToolFailure(tool, path + ": cannot be read");
+    }
+    std::string text;
+    std::string reason;
+    if (!describe(bytes, text, reason)) {
+        return ToolFailure(tool, path + ": refused: " + reason);
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
 }
 
 } // namespace qztools

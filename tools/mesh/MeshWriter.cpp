@@ -88,18 +88,9 @@ std::vector<std::uint8_t> Serialize(const MeshFile& mesh) {
 
 bool Describe(const std::vector<std::uint8_t>& bytes, std::string& text, std::string& reason) {
     qzd3d9::fake::Install().recordStates = false;
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 1;
-    params.BackBufferHeight = 1;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.Windowed = TRUE;
+    IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
-    if (d3d == nullptr ||
-        FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &device))) {
-        if (d3d != nullptr) {
-            d3d->Release();
-        }
+    if (!qzd3d9::fake::CreateWindowlessDevice(1, 1, &d3d, &device)) {
         qzd3d9::fake::Uninstall();
         reason = "the recording device could not be made";
         return false;

@@ -47,17 +47,7 @@ int Dump(qztools::ToolArgs& args) {
     if (args.More()) {
         return qztools::ToolUsage(kTool, "dump takes one file", kUsage);
     }
-    std::vector<std::uint8_t> bytes;
-    if (!qztools::ReadWholeFile(path, bytes)) {
-        return qztools::ToolFailure(kTool, path + ": cannot be read");
-    }
-    std::string text;
-    std::string reason;
-    if (!qztools::mesh::Describe(bytes, text, reason)) {
-        return qztools::ToolFailure(kTool, path + ": refused: " + reason);
-    }
-    std::fputs(text.c_str(), stdout);
-    return 0;
+    return qztools::DumpFile(kTool, path, &qztools::mesh::Describe);
 }
 
 } // namespace

@@ -57,17 +57,9 @@ int Dump(qztools::ToolArgs& args) {
     if (path.empty()) {
         return qztools::ToolUsage(kTool, "dump needs a file", kUsage);
     }
-    std::vector<std::uint8_t> bytes;
-    if (!qztools::ReadWholeFile(path, bytes)) {
-        return qztools::ToolFailure(kTool, path + ": cannot be read");
-    }
-    std::string text;
-    std::string reason;
-    if (!qztools::parts::Describe(bytes, width, height, flip, text, reason)) {
-        return qztools::ToolFailure(kTool, path + ": refused: " + reason);
-    }
-    std::fputs(text.c_str(), stdout);
-    return 0;
+    return qztools::DumpFile(kTool, path, [&](const auto& bytes, auto& text, auto& reason) {
+        return qztools::parts::Describe(bytes, width, height, flip, text, reason);
+    });
 }
 
 } // namespace

@@ -18,14 +18,7 @@ class D3DXMeshTest : public testing::Test {
 protected:
     void SetUp() override {
         qzd3d9::fake::Install();
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 8;
-        params.BackBufferHeight = 8;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, &device), D3D_OK);
+        ASSERT_TRUE(qzd3d9::fake::CreateWindowlessDevice(8, 8, &d3d, &device));
         qzd3d9::fake::TakeCalls();
     }
     void TearDown() override {
