@@ -13,17 +13,26 @@
 
 namespace {
 
-IDirect3DDevice9* Device() {
-    static IDirect3DDevice9* device = [] {
+// One recording device for every run, released at exit.
+struct Recorder {
+    Recorder() {
         qzd3d9::fake::Install().recordStates = false;
-        IDirect3D9* d3d = nullptr;
-        IDirect3DDevice9* made = nullptr;
-        if (!qzd3d9::fake::CreateWindowlessDevice(1, 1, &d3d, &made)) {
+        if (!qzd3d9::fake::CreateWindowlessDevice(1, 1, &d3d, &device)) {
             std::abort();
         }
-        return made;
-    }();
-    return device;
+    }
+    ~Recorder() {
+        device->Release();
+        d3d->Release();
+        qzd3d9::fake::Uninstall();
+    }
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+};
+
+IDirect3DDevice9* Device() {
+    static Recorder recorder;
+    return recorder.device;
 }
 
 void Check(CQZMesh& mesh, std::size_t size) {
