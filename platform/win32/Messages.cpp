@@ -52,6 +52,16 @@ int VirtualKeyOf(SDL_Keycode key) {
     }
 }
 
+// A mouse event SDL gives no window (its own warp, with no window under its focus) places the
+// point in the window the cursor was in.
+void PlaceCursor(Uint32 windowId, int x, int y) {
+    HWND hwnd = qzplatform::HwndOfSdlWindowId(windowId);
+    if (hwnd == nullptr) {
+        hwnd = qzplatform::GetCursorWindowPoint().window;
+    }
+    qzplatform::SetCursorWindowPoint(hwnd, x, y);
+}
+
 // Input is read by polling, not through messages: the focus decides which window is in front,
 // mouse events place the cursor, and the input layer keeps its key and button state.
 void HandToInput(const SDL_Event& e) {
@@ -64,13 +74,11 @@ void HandToInput(const SDL_Event& e) {
         }
         break;
     case SDL_MOUSEMOTION:
-        qzplatform::SetCursorWindowPoint(qzplatform::HwndOfSdlWindowId(e.motion.windowID),
-                                         e.motion.x, e.motion.y);
+        PlaceCursor(e.motion.windowID, e.motion.x, e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        qzplatform::SetCursorWindowPoint(qzplatform::HwndOfSdlWindowId(e.button.windowID),
-                                         e.button.x, e.button.y);
+        PlaceCursor(e.button.windowID, e.button.x, e.button.y);
         break;
     default:
         break;
