@@ -27,6 +27,17 @@ POINT ClientOrigin(SDL_Window* window) {
     return origin;
 }
 
+BOOL ShiftByClientOrigin(HWND hwnd, POINT* point, int sign) {
+    SDL_Window* window = qzplatform::SdlWindowOf(hwnd);
+    if (window == nullptr || point == nullptr) {
+        return FALSE;
+    }
+    const POINT origin = ClientOrigin(window);
+    point->x += sign * origin.x;
+    point->y += sign * origin.y;
+    return TRUE;
+}
+
 LONG Floored(float value) {
     return static_cast<LONG>(std::floor(value));
 }
@@ -103,23 +114,9 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    SDL_Window* window = qzplatform::SdlWindowOf(hwnd);
-    if (window == nullptr || point == nullptr) {
-        return FALSE;
-    }
-    const POINT origin = ClientOrigin(window);
-    point->x -= origin.x;
-    point->y -= origin.y;
-    return TRUE;
+    return ShiftByClientOrigin(hwnd, point, -1);
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point) {
-    SDL_Window* window = qzplatform::SdlWindowOf(hwnd);
-    if (window == nullptr || point == nullptr) {
-        return FALSE;
-    }
-    const POINT origin = ClientOrigin(window);
-    point->x += origin.x;
-    point->y += origin.y;
-    return TRUE;
+    return ShiftByClientOrigin(hwnd, point, 1);
 }

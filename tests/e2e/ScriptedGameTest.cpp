@@ -2,6 +2,7 @@
 // an input script, the log and the exit status.
 
 #include "tests/e2e/GameProcess.h"
+#include "tests/support/InputFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,26 +31,16 @@ TEST_F(ScriptedGame, AScriptedCloseEndsTheRunWithTheInputLinesInTheLog) {
                       WriteScript(game, "2 key RETURN down\n3 mouse left down\n10 close\n")}}));
     EXPECT_EQ(process.Wait(60000), 0) << process.Stderr();
     const std::string log = qztest::ReadFile(game / "log.txt");
-    const std::size_t started =
-        log.find("Initialize DirectInput...\nSuccess Initialization of DirectInput\n\n");
-    EXPECT_NE(started, std::string::npos) << log;
-    EXPECT_NE(log.find("Release DirectInput Device Object\nRelease JoyStick Object\n"
-                       "Release DirectInput Object\n\n",
-                       started),
-              std::string::npos)
-        << log;
+    EXPECT_TRUE(qztest::LogsInputStartAndRelease(log)) << log;
 }
 
 TEST_F(ScriptedGame, WithoutDirectInputTheStartUpStopsWithStatus1) {
     const struct {
         const char* script;
-        const char* line;
+        const std::string& line;
     } cases[] = {
-        {"fail create\n", "DirectInput\x83I\x83u\x83W\x83"
-                          "F\x83N\x83g\x82\xCC\x90\xB6\x90\xAC\x82\xC9\x8E\xB8\x94s\x81I\n\n"},
-        {"fail initialize\n", "DirectInput\x83I\x83u\x83W\x83"
-                              "F\x83N\x83g\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94s"
-                              "\x81I\n\n"},
+        {"fail create\n", qztest::kInputNotCreatedLine},
+        {"fail initialize\n", qztest::kInputNotInitializedLine},
     };
     for (const auto& c : cases) {
         GameFolder game(qztest::kScriptedGame);
@@ -58,7 +49,7 @@ TEST_F(ScriptedGame, WithoutDirectInputTheStartUpStopsWithStatus1) {
                                                {"QZ_INPUT_SCRIPT", WriteScript(game, c.script)}}));
         EXPECT_EQ(process.Wait(60000), 1) << c.script << process.Stderr();
         const std::string log = qztest::ReadFile(game / "log.txt");
-        EXPECT_NE(log.find(std::string("Initialize DirectInput...\n") + c.line), std::string::npos)
+        EXPECT_NE(log.find("Initialize DirectInput...\n" + c.line), std::string::npos)
             << c.script << log;
         EXPECT_EQ(log.find("XAudio2"), std::string::npos) << c.script << log;
     }

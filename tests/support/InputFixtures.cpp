@@ -6,6 +6,24 @@
 
 namespace qztest {
 
+const std::string kInputStartedLines =
+    "Initialize DirectInput...\nSuccess Initialization of DirectInput\n\n";
+const std::string kInputReleasedLines =
+    "Release DirectInput Device Object\nRelease JoyStick Object\nRelease DirectInput Object\n\n";
+// "DirectInputオブジェクトの生成に失敗！" and "DirectInputオブジェクトの初期化に失敗！".
+const std::string kInputNotCreatedLine =
+    "DirectInput\x83I\x83u\x83W\x83"
+    "F\x83N\x83g\x82\xCC\x90\xB6\x90\xAC\x82\xC9\x8E\xB8\x94\x73\x81\x49\n\n";
+const std::string kInputNotInitializedLine =
+    "DirectInput\x83I\x83u\x83W\x83"
+    "F\x83N\x83g\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94\x73\x81\x49\n\n";
+
+bool LogsInputStartAndRelease(const std::string& log) {
+    const std::size_t started = log.find(kInputStartedLines);
+    return started != std::string::npos &&
+           log.find(kInputReleasedLines, started + kInputStartedLines.size()) != std::string::npos;
+}
+
 namespace {
 
 Uint32 IdOf(HWND window) {

@@ -7,8 +7,17 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string>
 
 namespace qztest {
+
+// The log lines of the input start-up and release, code page 932 where Japanese.
+extern const std::string kInputStartedLines;
+extern const std::string kInputReleasedLines;
+extern const std::string kInputNotCreatedLine;
+extern const std::string kInputNotInitializedLine;
+// The log holds the start-up's lines and, after them, the release's.
+bool LogsInputStartAndRelease(const std::string& log);
 
 // Installs the fake, lets `script` set its failures and controllers, then starts DirectInput on
 // `window` (the keyboard and the controllers; the mouse is the common state's). The destructor

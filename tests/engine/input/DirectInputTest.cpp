@@ -24,17 +24,10 @@ namespace {
 
 namespace fake = qzdinput::fake;
 
-// "DirectInputオブジェクトの生成に失敗！" and "...の初期化に失敗！" in code page 932.
-const std::string kCreateFailed = "DirectInput\x83I\x83u\x83W\x83"
-                                  "F\x83N\x83g\x82\xCC"
-                                  "\x90\xB6\x90\xAC\x82\xC9\x8E\xB8\x94\x73\x81\x49\n\n";
-const std::string kInitializeFailed =
-    "DirectInput\x83I\x83u\x83W\x83"
-    "F\x83N\x83g\x82\xCC"
-    "\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94\x73\x81\x49\n\n";
-const std::string kStarted = "Initialize DirectInput...\nSuccess Initialization of DirectInput\n\n";
-const std::string kReleased = "Release DirectInput Device Object\nRelease JoyStick Object\n"
-                              "Release DirectInput Object\n\n";
+using qztest::kInputNotCreatedLine;
+using qztest::kInputNotInitializedLine;
+const std::string& kStarted = qztest::kInputStartedLines;
+const std::string& kReleased = qztest::kInputReleasedLines;
 
 // "op device" for each call, "!" after a failed one.
 std::vector<std::string> Trace(const std::vector<fake::Call>& calls) {
@@ -115,8 +108,8 @@ TEST_F(DirectInputTest, WithoutTheObjectTheStartUpStopsAndLeavesNothing) {
         HRESULT fake::Script::*step;
         const std::string& line;
     } cases[] = {
-        {"not created", &fake::Script::create, kCreateFailed},
-        {"not initialised", &fake::Script::initialize, kInitializeFailed},
+        {"not created", &fake::Script::create, kInputNotCreatedLine},
+        {"not initialised", &fake::Script::initialize, kInputNotInitializedLine},
     };
     for (const auto& c : cases) {
         qztest::TempDir dir;

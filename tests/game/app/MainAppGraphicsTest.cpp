@@ -20,6 +20,7 @@
 #include "platform/win32/MessageBox.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -184,8 +185,10 @@ TEST_F(MainAppGraphics, WithoutDirectInputTheStartUpStopsBeforeTheSound) {
         EXPECT_EQ(app.frames, 0);
         EXPECT_TRUE(boxes.calls.empty());
         const std::string log = Log();
-        EXPECT_NE(log.find("Initialize DirectInput...\nDirectInput\x83I"), std::string::npos)
-            << log;
+        const std::string& line = step == &qzdinput::fake::Script::create
+                                      ? qztest::kInputNotCreatedLine
+                                      : qztest::kInputNotInitializedLine;
+        EXPECT_NE(log.find("Initialize DirectInput...\n" + line), std::string::npos) << log;
         EXPECT_EQ(log.find("XAudio2"), std::string::npos) << log;
         EXPECT_EQ(g_pD3DDevice, nullptr);
         EXPECT_EQ(qzdinput::fake::LiveObjects(), 0);

@@ -25,6 +25,7 @@
 #include "tests/game/vm/VmTestSupport.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/archive/ArchivePacker.h"
@@ -586,14 +587,7 @@ TEST_F(MainApp, EveryFrameReadsTheDevicesThenTheGamesButtons) {
     EXPECT_EQ(g_pDirectInput, nullptr);
     EXPECT_EQ(qzdinput::fake::LiveObjects(), 0);
     const std::string log = qztest::ReadFile(m_folder / "log.txt");
-    const std::size_t started =
-        log.find("Initialize DirectInput...\nSuccess Initialization of DirectInput\n\n");
-    EXPECT_NE(started, std::string::npos) << log;
-    EXPECT_NE(log.find("Release DirectInput Device Object\nRelease JoyStick Object\n"
-                       "Release DirectInput Object\n\n",
-                       started),
-              std::string::npos)
-        << log;
+    EXPECT_TRUE(qztest::LogsInputStartAndRelease(log)) << log;
     qzdinput::fake::Uninstall();
 }
 
