@@ -158,8 +158,8 @@ int ButtonIndexOf(Uint8 button) {
 
 constexpr LONG kWheelDelta = 120;
 
-// What the events said so far. Motion and the wheel are running totals; each device reads the
-// part since its own last read.
+// What the events said so far. Motion and the wheel are running totals; each device reads what
+// came since its own last read.
 struct EventState {
     std::array<bool, 256> keys{};
     BYTE buttons = 0; // bit i: rgbButtons[i]
