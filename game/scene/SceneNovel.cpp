@@ -521,27 +521,21 @@ bool CSceneNovel::OpenSystemDialog(int index, uint32_t button) {
 }
 
 bool CSceneNovel::HandleSystemInput() {
-    constexpr uint32_t kButtonCG = 0x001;
-    constexpr uint32_t kButtonLog = 0x008;
-    constexpr uint32_t kButtonDialog2 = 0x010;
-    constexpr uint32_t kButtonDialog3 = 0x020;
-    constexpr uint32_t kButtonDialog1 = 0x200;
-
     // Taken whether or not it is acted on: a request that leads nowhere is gone.
     const int32_t request = m_system.TakeRequest();
     switch (request) {
     case kRequestSystemDialog1:
-        if (OpenSystemDialog(0, kButtonDialog1)) {
+        if (OpenSystemDialog(0, kButtonSystemDialog1)) {
             return true;
         }
         break;
     case kRequestSystemDialog2:
-        if (OpenSystemDialog(1, kButtonDialog2)) {
+        if (OpenSystemDialog(1, kButtonSystemDialog2)) {
             return true;
         }
         break;
     case kRequestSystemDialog3:
-        if (OpenSystemDialog(2, kButtonDialog3)) {
+        if (OpenSystemDialog(2, kButtonSystemDialog3)) {
             return true;
         }
         break;

@@ -249,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   8, {{"mark 5", 4}, {"mark 2", 7}},
                   {{3, kNovelClickWait, 1}, {4, kNovelClickWait, -1}, {5, kNovelClickWait, -1}}},
+        FrameCase{"AStoryThatRanOffItsEndStaysRunning", Mark(1), Nothing, 3, {{"mark 1", 1}},
+                  {{3, kNovelRunning, -1}}},
         FrameCase{"AReturnWithoutACallRunsTheStoryOn", AroundYield("", "Y_RETURN"), Nothing, 3,
                   {{"mark 2", 2}}, {{1, kNovelRunning, -1}}},
         // The dialog is entered at F + 1 over the suspended scene and ends itself there; the
@@ -292,5 +294,387 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"ALoadOfAnUnknownWaitKindRunsTheStory", AroundYield("", "Y_CLICK"),
                   LoadAtThree<7>, 64, LoadFrames(), LoadStates(kNovelRunning, 3)}),
     [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The player's inputs of the click wait, in frame 3: a request from the message window's
+// buttons and the device's gestures, against the button mask, the system dialogs' flags and an
+// armed routine.
+enum Gesture : int {
+    kNoGesture = 0,
+    kRightClick = 1,
+    kWheelAway = 2,
+    kSpace = 4,
+    kMiddleClick = 8,
+    kReturn = 16,
+};
+
+struct SystemInputCase {
+    const char* name;
+    int32_t request;
+    int gestures;
+    uint32_t mask;
+    bool dialogsOn;
+    bool armed;
+    // What frame 3 traces, and the transition it leaves pending.
+    Texts traced;
+    int pending;
+};
+
+void PrintTo(const SystemInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SystemInput : public qztest::NovelSceneTest,
+                    public testing::WithParamInterface<SystemInputCase> {};
+
+constexpr uint32_t kAll = 0xFFFFFFFF;
+const char kLog[] = "Dialogs.MakeLogDialog(AS\\LogDialog.as)";
+const char kCG[] = "Dialogs.MakeShowCG()";
+
+TEST_P(SystemInput, ActsOnTheFirstInputItsButtonAllows) {
+    const SystemInputCase& c = GetParam();
+    std::string story = "    btnmask " + std::to_string(c.mask) + "\n" +
+                        "    sysdlg1 \"AS\\\\S1.as\"\n    sysdlg2 \"AS\\\\S2.as\"\n"
+                        "    sysdlg3 \"AS\\\\S3.as\"\n";
+    if (!c.dialogsOn) {
+        story += "    sysdlg1_off\n    sysdlg2_off\n    sysdlg3_off\n";
+    }
+    if (c.armed) {
+        story += kRoutine;
+    }
+    story += AroundYield("", "Y_CLICK") + kRoutineBody;
+    m_driver.At(3, [this, &c] {
+        System().SetPendingLoadPath("save\\q.sav");
+        System().SetRequest(c.request);
+    });
+    if (c.gestures & kRightClick) {
+        m_driver.Click(3, qztest::kRight);
+    }
+    if (c.gestures & kWheelAway) {
+        m_driver.Wheel(3, 1);
+    }
+    if (c.gestures & kSpace) {
+        m_driver.Press(3, qztest::kKeySpace);
+    }
+    if (c.gestures & kMiddleClick) {
+        m_driver.Click(3, qztest::kMiddle);
+    }
+    if (c.gestures & kReturn) {
+        m_driver.Press(3, qztest::kKeyReturn);
+    }
+    Start(story);
+    m_driver.Frames(3);
+    EXPECT_EQ(m_driver.InFrame(3), c.traced);
+    EXPECT_EQ(Scene().GetPendingTransition(), c.pending);
+    EXPECT_EQ(System().GetRequest(), kRequestNone) << "every request is taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NovelScene, SystemInput,
+    testing::Values(
+        SystemInputCase{"Nothing", kRequestNone, kNoGesture, kAll, true, true, {}, -1},
+        SystemInputCase{"TheCGRequest", kRequestCG, kNoGesture, kButtonCG, true, false, {kCG}, -1},
+        SystemInputCase{"TheCGRequestWithoutItsButton", kRequestCG, kNoGesture, kAll & ~kButtonCG,
+                        true, false, {}, -1},
+        SystemInputCase{"TheLogRequest", kRequestLog, kNoGesture, kButtonLog, true, false, {kLog},
+                        -1},
+        SystemInputCase{"TheLogRequestWithoutItsButton", kRequestLog, kNoGesture,
+                        kAll & ~kButtonLog, true, false, {}, -1},
+        SystemInputCase{"SystemDialog1", kRequestSystemDialog1, kNoGesture, kButtonSystemDialog1, true, false,
+                        {"Dialogs.MakeUIDialog(AS\\S1.as)"}, -1},
+        SystemInputCase{"SystemDialog1WithoutItsButton", kRequestSystemDialog1, kNoGesture,
+                        kAll & ~kButtonSystemDialog1, true, false, {}, -1},
+        SystemInputCase{"SystemDialog1Off", kRequestSystemDialog1, kNoGesture, kAll, false, false,
+                        {}, -1},
+        SystemInputCase{"SystemDialog2", kRequestSystemDialog2, kNoGesture, kButtonSystemDialog2, true, false,
+                        {"Dialogs.MakeUIDialog(AS\\S2.as)"}, -1},
+        SystemInputCase{"SystemDialog2WithoutItsButton", kRequestSystemDialog2, kNoGesture,
+                        kAll & ~kButtonSystemDialog2, true, false, {}, -1},
+        SystemInputCase{"SystemDialog2Off", kRequestSystemDialog2, kNoGesture, kAll, false, false,
+                        {}, -1},
+        SystemInputCase{"SystemDialog3", kRequestSystemDialog3, kNoGesture, kButtonSystemDialog3, true, false,
+                        {"Dialogs.MakeUIDialog(AS\\S3.as)"}, -1},
+        SystemInputCase{"SystemDialog3WithoutItsButton", kRequestSystemDialog3, kNoGesture,
+                        kAll & ~kButtonSystemDialog3, true, false, {}, -1},
+        SystemInputCase{"SystemDialog3Off", kRequestSystemDialog3, kNoGesture, kAll, false, false,
+                        {}, -1},
+        SystemInputCase{"TheLoadRequest", kRequestLoad, kNoGesture, 0, true, false,
+                        {"Save.CanLoadGame(save\\q.sav)"}, 8},
+        // A request that is not acted on leaves the gestures their turn.
+        SystemInputCase{"AnUnusableRequestLetsTheRightClickCall", kRequestSystemDialog1,
+                        kRightClick, kAll, false, true, {}, 1},
+        SystemInputCase{"ARequestActedOnTakesTheFrame", kRequestSystemDialog1, kRightClick, kAll,
+                        true, true, {"Dialogs.MakeUIDialog(AS\\S1.as)"}, -1},
+        SystemInputCase{"ARightClickCallsTheArmedRoutine", kRequestNone, kRightClick, 0, true,
+                        true, {}, 1},
+        SystemInputCase{"ARightClickWithoutARoutineDoesNothing", kRequestNone, kRightClick, kAll,
+                        true, false, {}, -1},
+        SystemInputCase{"TheWheelAwayOpensTheLog", kRequestNone, kWheelAway, kButtonLog, true, true,
+                        {kLog}, -1},
+        SystemInputCase{"TheWheelAwayWithoutTheLogButton", kRequestNone, kWheelAway,
+                        kAll & ~kButtonLog, true, true, {}, -1},
+        SystemInputCase{"TheLogComesBeforeTheCGView", kRequestCG, kWheelAway | kSpace, kAll, true,
+                        false, {kLog}, -1},
+        SystemInputCase{"SpaceHidesTheWindows", kRequestNone, kSpace, kButtonCG, true, true, {kCG},
+                        -1},
+        SystemInputCase{"SpaceWithoutTheCGButton", kRequestNone, kSpace, kAll & ~kButtonCG, true,
+                        true, {}, -1},
+        SystemInputCase{"TheMiddleButtonHidesTheWindows", kRequestNone, kMiddleClick, kButtonCG,
+                        true, true, {kCG}, -1},
+        SystemInputCase{"TheMiddleButtonWithoutTheCGButton", kRequestNone, kMiddleClick,
+                        kAll & ~kButtonCG, true, true, {}, -1},
+        // Not a system input: the click wait advances.
+        SystemInputCase{"ReturnAdvances", kRequestNone, kReturn, kAll, true, true, {}, 1}),
+    [](const testing::TestParamInfo<SystemInputCase>& info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace
+
+namespace {
+
+using qztest::NovelSceneTest;
+
+// Auto or skip mode and one input in a wait: states 0 to 4 go back to normal, the choice does
+// not. The fourth mouse button counts as any other input.
+struct CancelCase {
+    const char* name;
+    std::string story;
+    int32_t mode;
+    int inputAt;
+    int32_t modeAfter;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadModeCancel : public NovelSceneTest, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(ReadModeCancel, AnyInputEndsAutoAndSkipModeInStatesZeroToFour) {
+    const CancelCase& c = GetParam();
+    SetCharInterval(10);
+    Config().SetConfigValue(CFG_ENABLE_FAST_SKIP, 1);
+    m_members.direction->dynamicRunning = true;
+    c.mode == kReadAuto ? System().SetAutoMode() : System().SetSkipMode();
+    if (c.inputAt > 0) {
+        m_driver.Click(c.inputAt, qztest::kFourth);
+    }
+    Start(c.story);
+    m_driver.Frames(4);
+    EXPECT_EQ(System().GetReadMode(), c.modeAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NovelScene, ReadModeCancel,
+    testing::Values(
+        CancelCase{"Running", AroundYield(kThreeChars, "Y_CLICK"), kReadAuto, 1, kReadNormal},
+        CancelCase{"TextReveal", AroundYield(kEightChars, "Y_TEXT"), kReadAuto, 3, kReadNormal},
+        CancelCase{"ClickWait", AroundYield(kThreeChars, "Y_CLICK"), kReadAuto, 3, kReadNormal},
+        CancelCase{"TimedWait", AroundYield("    twait 100\n", "Y_TIMED"), kReadSkip, 3,
+                   kReadNormal},
+        CancelCase{"DirectionWait", AroundYield("", "Y_DIRECTION"), kReadSkip, 3, kReadNormal},
+        CancelCase{"TimedWaitWithoutInput", AroundYield("    twait 100\n", "Y_TIMED"), kReadSkip,
+                   0, kReadSkip},
+        CancelCase{"Choice", AroundYield("", "Y_CHOICE"), kReadAuto, 3, kReadAuto}),
+    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// The order of the scene's calls: entry, one frame's update, exit.
+TEST_F(NovelSceneTest, EntryUpdateAndExitCallInOrder) {
+    Start(AroundYield("", "Y_END"));
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.InFrame(1, true),
+              (Texts{"RenderProcess.Install()", "Renderers.Clear()", "Windows.Reset()",
+                     "TextBuffers.Clear()", "Direction.Init()",
+                     "NovelSetting.Run(AS\\InitNovel.as)", "Choices.InitEngine()",
+                     "Movie.Create()", "Windows.Input(0, 0, 0)", "mark 1", "Direction.Update()",
+                     "RenderProcess.SetMovieObject(0)", "Renderers.DrawAll()", "Windows.Render()",
+                     "Choices.Render()", "Direction.Draw()"}));
+    ASSERT_NE(CQZSingleton<CSEManager>::PeekInstance(), nullptr);
+    EXPECT_EQ(CQZSingleton<CSEManager>::PeekInstance()->GetChannelCount(),
+              CSceneNovel::kSoundEffectChannels);
+    m_driver.Frames(2);
+    EXPECT_EQ(m_driver.InFrame(3, true),
+              (Texts{"Voice.Stop()", "Renderers.Clear()", "Direction.Shutdown()",
+                     "RenderProcess.Remove()", "Movie.destroyed"}));
+}
+
+// A click is handed to the windows only in the click wait and the choice; one they take does
+// not advance the text.
+TEST_F(NovelSceneTest, AClickTheWindowsTakeDoesNotAdvanceTheText) {
+    m_members.windows->takeClicks = true;
+    m_driver.Click(1);
+    m_driver.Click(3);
+    m_driver.At(5, [this] { m_members.windows->takeClicks = false; });
+    m_driver.Click(5);
+    Start(AroundYield(kThreeChars, "Y_CLICK"));
+    m_driver.Frames(6);
+    EXPECT_EQ(m_driver.FramesOf("Windows.Input(0, 0, 1)"), (std::vector<int>{3, 5}));
+    EXPECT_EQ(m_driver.MarkFrame(2), 6);
+}
+
+// Each novel scene starts from an empty log, a fresh set of effect channels and no request,
+// whatever the one before left.
+TEST_F(NovelSceneTest, ASecondStoryStartsClean) {
+    const std::string burst = qztest::ReadFile(qztest::SoundFixtureDir() + "burst100.wav");
+    m_driver.Folder().Put("se/a.wav", qztest::Bytes(burst.begin(), burst.end()));
+    m_driver.AddCode("bin\\first.bin",
+                     kThreeChars + "    se_load 0, \"se\\\\a.wav\"\n    sendcmd CMD_LOG\n" +
+                         Mark(1) + "    yield Y_END\n",
+                     VmMachine::Novel);
+    m_driver.AddCode("bin\\second.bin", Mark(2) + "rest:\n    yield Y_CLICK\n    jmp rest\n",
+                     VmMachine::Novel);
+    m_driver.Start(*m_factory, R"(
+    scene first
+    yield 1
+    scene second
+    yield 1
+rest:
+    yield 0
+    jmp rest
+first:
+    .word SCENE_NOVEL, "bin\\first.bin"
+second:
+    .word SCENE_NOVEL, "bin\\second.bin"
+)");
+    m_driver.Frames(2);
+    CMessageLogManager& log = *CQZSingleton<CMessageLogManager>::GetInstance();
+    EXPECT_EQ(log.GetCount(), 1);
+    EXPECT_EQ(System().GetRequest(), kRequestLog);
+    EXPECT_EQ(CQZSingleton<CSEManager>::GetInstance()->GetChannel(0)->GetFileName(), "se\\a.wav");
+    // The pop at 3; the flow names the next story in the frame after it.
+    m_driver.Frames(3);
+    ASSERT_EQ(m_driver.FramesOf("RenderProcess.Install()"), (std::vector<int>{1, 5}));
+    ASSERT_EQ(m_driver.MarkFrame(2), 5);
+    EXPECT_EQ(log.GetCount(), 0);
+    EXPECT_EQ(System().GetRequest(), kRequestNone);
+    EXPECT_EQ(CQZSingleton<CSEManager>::GetInstance()->GetChannel(0)->GetFileName(), "");
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Scene()->GetState(), kNovelClickWait);
+}
+
+// A load that cannot happen gives nothing up: one line names the file, and the log, the music
+// and the wait stay as they were. So without save games at all.
+class UnloadableGame : public NovelSceneTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(UnloadableGame, IsDroppedWithOneLineAndNothingChanged) {
+    const bool withPort = GetParam();
+    m_save.canLoad = false;
+    if (!withPort) {
+        m_ports.saveGame = nullptr;
+    }
+    const std::string tone = qztest::ReadFile(qztest::SoundFixtureDir() + "tone500.ogg");
+    m_driver.Folder().Put("bgm/t.ogg", qztest::Bytes(tone.begin(), tone.end()));
+    m_driver.At(3, [this] {
+        System().SetPendingLoadPath("save\\q.sav");
+        System().SetRequest(kRequestLoad);
+    });
+    Start(AroundYield("    bgm_load \"bgm\\\\t.ogg\"\n"
+                      "    bgm_play 1, 0x10000, CFG_VOLUME_SE, 0, 0, 0, 0\n"
+                      "    bgm_swap\n" +
+                          kThreeChars,
+                      "Y_CLICK", "    yield Y_LOAD\n" + Mark(3)));
+    m_driver.Frames(40);
+    CBGMManager& music = *CQZSingleton<CBGMManager>::GetInstance();
+    EXPECT_TRUE(music.GetCurrentTrack()->IsPlaying());
+    EXPECT_EQ(CQZSingleton<CMessageLogManager>::GetInstance()->GetCount(), 1);
+    EXPECT_EQ(m_driver.Scene()->GetState(), kNovelClickWait);
+    EXPECT_EQ(m_driver.FrameOf("Direction.StartDynamic(AS\\FadeLoad_000.as)"), 0);
+    const char line[] = "The saved game [save\\q.sav] cannot be loaded; the load is dropped";
+    EXPECT_EQ(m_driver.Folder().Count(line), 1);
+
+    // Yield 6 likewise: the story runs on after it.
+    m_driver.Click(41);
+    m_driver.Frames(3);
+    EXPECT_EQ(m_driver.MarkFrame(3), 43);
+    EXPECT_EQ(m_driver.Folder().Count(line), 2);
+    EXPECT_TRUE(music.GetCurrentTrack()->IsPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(NovelScene, UnloadableGame, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SaveGamesSayNo" : "NoSaveGames");
+                         });
+
+// The accept flag through the load sequence is what transitions 8 and 9 leave: that of the
+// wait the request came in, so the windows keep the player's clicks during the fades.
+TEST_F(NovelSceneTest, TheLoadSequenceKeepsTheAcceptFlagOfItsWait) {
+    m_driver.At(3, [this] {
+        System().SetPendingLoadPath("save\\q.sav");
+        System().SetRequest(kRequestLoad);
+    });
+    m_driver.Click(20);
+    m_driver.Click(50);
+    Start(AroundYield("", "Y_CLICK"));
+    for (int frame = 1; frame <= 63; ++frame) {
+        m_driver.Frame();
+        if (frame >= 4) {
+            ASSERT_TRUE(Scene().AcceptsUIClicks()) << frame;
+        }
+    }
+    EXPECT_EQ(m_driver.FramesOf("Windows.Input(0, 0, 1)"), (std::vector<int>{20, 50}));
+}
+
+TEST_F(NovelSceneTest, ALoadFromTheStoryKeepsClicksFromTheWindows) {
+    Start(AroundYield("    clrpend\n", "Y_LOAD"));
+    m_driver.Click(20);
+    for (int frame = 1; frame <= 40; ++frame) {
+        m_driver.Frame();
+        if (frame >= 2) {
+            ASSERT_FALSE(Scene().AcceptsUIClicks()) << frame;
+        }
+    }
+    EXPECT_EQ(m_driver.FrameOf("Direction.StartDynamic(AS\\FadeLoad_000.as)"), 2);
+    EXPECT_EQ(m_driver.FrameOf("Windows.Input(0, 0, 1)"), 0);
+}
+
+// The load first, then the fade-in: the direction record the load restores would end a
+// fade-in started before it.
+TEST_F(NovelSceneTest, TheFadeInStartsAfterTheLoad) {
+    Start(AroundYield("", "Y_LOAD"));
+    m_driver.Frames(32);
+    const Texts frame = m_driver.InFrame(32);
+    ASSERT_EQ(frame.size(), 3u);
+    EXPECT_EQ(frame[0], "Save.LoadGame()");
+    EXPECT_EQ(frame[1], "Direction.StartDynamic(AS\\FadeLoad_001.as)");
+    EXPECT_EQ(frame[2], "Choices.Update(3.40282e+38, 3.40282e+38, 0)");
+}
+
+// Counters that start at 0 or below, or from a word above INT32_MAX, still count down.
+TEST_F(NovelSceneTest, AnIntervalSetToZeroDuringARevealShowsACharacterAFrame) {
+    SetCharInterval(5);
+    m_driver.At(3, [this] { SetCharInterval(0); });
+    Start(AroundYield(kEightChars, "Y_TEXT"));
+    m_driver.Frames(16);
+    // One character at F + 5 = 6, then one a frame; all eight shown at 12, the story at 14.
+    EXPECT_EQ(m_driver.FrameOf("Text[0].SetRevealCount(2)"), 6);
+    EXPECT_EQ(m_driver.FrameOf("Text[0].SetRevealCount(8)"), 12);
+    EXPECT_EQ(m_driver.MarkFrame(2), 14);
+}
+
+TEST_F(NovelSceneTest, ATimedWaitAboveTheLargestCountWaitsThatLong) {
+    Start(AroundYield("    twait 0xFFFFFFFF\n", "Y_TIMED"));
+    m_driver.Frames(3);
+    EXPECT_EQ(Scene().GetState(), kNovelTimedWait);
+    EXPECT_EQ(Scene().GetCounter(), INT32_MAX - 2);
+}
+
+// The scene's own effects: channels from its entry, plays at the end of its frame; a play
+// asked for before its update is dropped by its first step.
+TEST_F(NovelSceneTest, SoundEffectsPlayAtTheEndOfTheScenesFrame) {
+    const std::string burst = qztest::ReadFile(qztest::SoundFixtureDir() + "burst100.wav");
+    m_driver.Folder().Put("se/a.wav", qztest::Bytes(burst.begin(), burst.end()));
+    m_driver.At(3, [] {
+        CQZSingleton<CSEManager>::GetInstance()->Play(1, "se\\a.wav", CFG_VOLUME_SE, 1);
+    });
+    Start(AroundYield("    se_play 0, \"se\\\\a.wav\", CFG_VOLUME_SE, 1\n", "Y_CLICK"));
+    m_driver.Frame();
+    EXPECT_EQ(qzxaudio2::fake::CallsOf("Start").size(), 1u);
+    m_driver.Frames(2);
+    EXPECT_EQ(qzxaudio2::fake::CallsOf("Start").size(), 1u);
+}
 
 } // namespace
