@@ -13,6 +13,10 @@
 #include "game/sound/LoopSEManager.h"
 #include "game/sound/SEManager.h"
 #include "game/state/ConfigDataManager.h"
+#include "game/state/GameFlagsManager.h"
+#include "game/state/GameParameterManager.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SnapImage.h"
 
 #include <algorithm>
 
@@ -108,6 +112,10 @@ void ReleaseFrameSingletons() {
     CQZSingleton<CLoopSEManager>::Release();
     CQZSingleton<CMessageLogManager>::Release();
     CQZSingleton<CConfigDataManager>::Release();
+    CQZSingleton<CGameFlagsManager>::Release();
+    CQZSingleton<CGameParameterManager>::Release();
+    CQZSingleton<CSaveDataManager>::Release();
+    CQZSingleton<CSnapImage>::Release();
     CQZSingleton<CAppCommonInfo>::Release();
     CQZSingleton<CVirtualInputDevice>::Release();
 }
@@ -147,6 +155,10 @@ rec:
 
 void FrameDriver::Start(ISceneFactoryPort& factory, std::string_view sceneFlow) {
     AddCode(kSceneCodeName, sceneFlow, VmMachine::Scene);
+    Begin(factory);
+}
+
+void FrameDriver::Begin(ISceneFactoryPort& factory) {
     m_manager->SetSceneFactory(&factory);
     m_manager->Start();
 }

@@ -163,6 +163,8 @@ public:
     void AddCodeBytes(const std::string& name, const Bytes& bytes) { m_files.Add(name, bytes); }
     // The scene flow's code file; the manager loads it and starts its scenes through factory.
     void Start(ISceneFactoryPort& factory, std::string_view sceneFlow);
+    // The same with the scene flow's code file served already.
+    void Begin(ISceneFactoryPort& factory);
     // The scene flow that plays one story, then rests.
     static std::string OneStory(const std::string& name);
     // Exits and deletes every scene now, while what they use still lives.
