@@ -1,14 +1,23 @@
 // Bytes as a scenario code file: run on a bare core machine with fake ports, run as the scene
-// flow with scenes that end themselves, run as a story on a novel system without members, read
-// as a core, a novel and a scene-flow state record, and disassembled and assembled again to the
-// same bytes. Any sanitizer report or abort is a finding.
+// flow with scenes that end themselves, run as a story on a novel system without members,
+// played as a story by the novel scene for 600 frames of a player pressing Return and the right
+// button, read as a core, a novel and a scene-flow state record, and disassembled and assembled
+// again to the same bytes. Any sanitizer report or abort is a finding.
 
 #include "engine/core/QZSingleton.h"
 #include "engine/file/BinaryStream.h"
+#include "engine/input/VirtualInputDevice.h"
+#include "game/app/AppCommonInfo.h"
+#include "game/app/GamePorts.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
 #include "game/scene/SceneManager.h"
+#include "game/scene/SceneNovel.h"
 #include "game/scene/ScenePorts.h"
+#include "game/sound/BGMManager.h"
+#include "game/sound/LoopSEManager.h"
+#include "game/sound/SEManager.h"
+#include "game/sound/SEManagerPort.h"
 #include "game/state/ConfigDataManager.h"
 #include "game/vm/BaseAppVCPU.h"
 #include "tools/scenario/ScenarioAssembler.h"
@@ -97,6 +106,55 @@ private:
     uint32_t m_touched = 0;
 };
 
+// The player's next-line and skip buttons, from the virtual input device.
+class InputPort : public IInputPort {
+public:
+    bool IsNext() override { return CQZSingleton<CVirtualInputDevice>::GetInstance()->IsNext(); }
+    bool IsSkipHeld() override {
+        return CQZSingleton<CVirtualInputDevice>::GetInstance()->IsSkipHeld();
+    }
+};
+
+// The story in a novel scene without ports, frame by frame: Return pressed every other frame,
+// the right button every seventh.
+void PlayInTheScene(FakePorts& ports) {
+    constexpr int kFrames = 600;
+    constexpr uint8_t kReturn = 0x1C;
+    INovelMemberFactory none;
+    CNovelSystem novel(none);
+    InputPort input;
+    novel.SetInputPort(&input);
+    CVCPUNovel& cpu = novel.GetVCPU();
+    // The sound managers are the real ones, with no engine under them: nothing loads.
+    CDefoSEManagerPort effects;
+    cpu.SetSEManagerPort(&effects);
+    cpu.SetBGMManagerPort(&GetGameBGMManagerPort());
+    cpu.SetLoopSEManagerPort(&GetGameLoopSEManagerPort());
+    cpu.SetGameParameterPort(&ports);
+    cpu.SetConfigValuePort(&ports);
+    cpu.SetAppPort(&ports);
+    cpu.SetInstructionBudget(10000);
+    novel.LoadScenario(kName);
+    CSceneStateStack stack;
+    stack.RequestPush(std::make_unique<CSceneNovel>(novel, NovelScenePorts{}, nullptr), false);
+    CAppCommonInfo& common = *CQZSingleton<CAppCommonInfo>::GetInstance();
+    CVirtualInputDevice& device = *CQZSingleton<CVirtualInputDevice>::GetInstance();
+    uint8_t keys[256] = {};
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        keys[kReturn] = frame % 2 == 0 ? 0x80 : 0x00;
+        const uint8_t right = frame % 7 == 0 ? 0x02 : 0x00;
+        common.SetMouseButtons(right, right);
+        device.Update(keys, right, 0);
+        stack.Update();
+    }
+    stack.Clear();
+    CQZSingleton<CSEManager>::Release();
+    CQZSingleton<CBGMManager>::Release();
+    CQZSingleton<CLoopSEManager>::Release();
+    CQZSingleton<CAppCommonInfo>::Release();
+    CQZSingleton<CVirtualInputDevice>::Release();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -165,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const QZLib::read_error&) {
         }
     }
+    PlayInTheScene(ports);
     // The read flags and CG names the code added go with them.
     CQZSingleton<CConfigDataManager>::Release();
     CQZSingleton<CMessageLogManager>::Release();
