@@ -165,6 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {5, kNovelRunning, 3},
                    {6, kNovelClickWait, -1},
                    {7, kNovelClickWait, 1}}},
+        FrameCase{"AClickStopsTheVoiceWhenTheSettingsSaySo", AroundYield(kThreeChars, "Y_CLICK"),
+                  [](SceneFrames& t) {
+                      t.Settings().SetConfigValue(CFG_STOP_VOICE, 1);
+                      t.Driver().Click(3);
+                  },
+                  4, {{"Voice.Stop()", 3}, {"mark 2", 4}}, {}},
+        FrameCase{"AClickLeavesTheVoiceOtherwise", AroundYield(kThreeChars, "Y_CLICK"),
+                  [](SceneFrames& t) { t.Driver().Click(3); }, 4,
+                  {{"Voice.Stop()", 0}, {"mark 2", 4}}, {}},
         FrameCase{"IntervalZeroRevealsAllAndRunsOnInTheNextFrame",
                   AroundYield(kThreeChars, "Y_TEXT"), [](SceneFrames& t) { t.Interval(0); },
                   3,
