@@ -8,6 +8,7 @@
 #include "game/scene/ScenePorts.h"
 #include "game/vm/CorePorts.h"
 #include "tests/game/novel/NovelTestSupport.h"
+#include "tests/game/scene/SceneTestSupport.h"
 #include "tests/game/vm/VmTestSupport.h"
 #include "tests/support/SoundFixtures.h"
 
@@ -136,18 +137,6 @@ private:
     Trace& m_trace;
 };
 
-// Traces each write as "mark <value>": the stories mark where they run with push imm:K,
-// pop param:N.
-class MarkParameters : public IGameParameterPort {
-public:
-    explicit MarkParameters(Trace& trace) : m_trace(trace) {}
-    int32_t Get(uint32_t) override { return 0; }
-    void Set(uint32_t, int32_t value) override { m_trace.push_back("mark " + std::to_string(value)); }
-
-private:
-    Trace& m_trace;
-};
-
 // Runs frames as CMainApp::Frame does, without drawing, in a game folder with its log, the
 // scripted sound engine and the window's metrics. The trace outlives the driver; every
 // singleton the frames create is released at its end.
@@ -240,7 +229,7 @@ protected:
     Trace m_trace;
     FakeMembers m_members{m_trace};
     FakeApp m_app{m_trace};
-    MarkParameters m_marks{m_trace};
+    MarkingParameters m_marks{m_trace};
     FakeRenderProcess m_renderProcess{m_trace};
     FakeNovelSetting m_setting{m_trace};
     FakeDialogs m_dialogs{m_trace};
