@@ -687,3 +687,21 @@ TEST_F(NovelSceneTest, SoundEffectsPlayAtTheEndOfTheScenesFrame) {
 }
 
 } // namespace
+
+namespace {
+
+using qztest::NovelSceneTest;
+
+// Without the dialog scenes nothing opens, and nothing pretends to: the input that asked for
+// one is not taken, so the frame's Return still advances the text.
+TEST_F(NovelSceneTest, AnInputWhoseDialogCannotBeMadeIsNotTaken) {
+    m_dialogs.makes = false;
+    m_driver.Wheel(3, 1);
+    m_driver.Press(3, qztest::kKeyReturn);
+    Start("    btnmask 0xFFFF\n" + AroundYield("", "Y_CLICK"));
+    m_driver.Frames(4);
+    EXPECT_EQ(m_driver.InFrame(3), (Texts{kLog}));
+    EXPECT_EQ(m_driver.MarkFrame(2), 4);
+}
+
+} // namespace
