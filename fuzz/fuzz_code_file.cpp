@@ -1,11 +1,13 @@
 // Bytes as a scenario code file: run on a bare core machine with fake ports, run as the scene
 // flow with scenes that end themselves, run as a story on a novel system without members,
-// played as a story by the novel scene for 600 frames of a player pressing Return and the right
-// button, read as a core, a novel and a scene-flow state record, and disassembled and assembled
+// played as a story by the novel scene for 600 frames of scripted input devices pressing Return
+// and the right button, read as a core, a novel and a scene-flow state record, and disassembled and assembled
 // again to the same bytes. Any sanitizer report or abort is a finding.
 
+#include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/file/BinaryStream.h"
+#include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/GamePorts.h"
@@ -19,7 +21,9 @@
 #include "game/sound/SEManager.h"
 #include "game/sound/SEManagerPort.h"
 #include "game/state/ConfigDataManager.h"
+#include "platform/dinput/fake/FakeDInput.h"
 #include "game/vm/BaseAppVCPU.h"
+#include "program/InputPort.h"
 #include "tools/scenario/ScenarioAssembler.h"
 #include "tools/scenario/ScenarioDisassembler.h"
 
@@ -106,48 +110,49 @@ private:
     uint32_t m_touched = 0;
 };
 
-// The player's next-line and skip buttons, from the virtual input device.
-class InputPort : public IInputPort {
-public:
-    bool IsNext() override { return CQZSingleton<CVirtualInputDevice>::GetInstance()->IsNext(); }
-    bool IsSkipHeld() override {
-        return CQZSingleton<CVirtualInputDevice>::GetInstance()->IsSkipHeld();
-    }
-};
-
-// The story in a novel scene without ports, frame by frame: Return pressed every other frame,
-// the right button every seventh.
+// The story in a novel scene without ports, frame by frame, its input from the scripted
+// devices: Return pressed every other frame, the right button every seventh.
 void PlayInTheScene(FakePorts& ports) {
     constexpr int kFrames = 600;
-    constexpr uint8_t kReturn = 0x1C;
-    INovelMemberFactory none;
-    CNovelSystem novel(none);
-    InputPort input;
-    novel.SetInputPort(&input);
-    CVCPUNovel& cpu = novel.GetVCPU();
-    // The sound managers are the real ones, with no engine under them: nothing loads.
-    CDefoSEManagerPort effects;
-    cpu.SetSEManagerPort(&effects);
-    cpu.SetBGMManagerPort(&GetGameBGMManagerPort());
-    cpu.SetLoopSEManagerPort(&GetGameLoopSEManagerPort());
-    cpu.SetGameParameterPort(&ports);
-    cpu.SetConfigValuePort(&ports);
-    cpu.SetAppPort(&ports);
-    cpu.SetInstructionBudget(10000);
-    novel.LoadScenario(kName);
-    CSceneStateStack stack;
-    stack.RequestPush(std::make_unique<CSceneNovel>(novel, NovelScenePorts{}, nullptr), false);
-    CAppCommonInfo& common = *CQZSingleton<CAppCommonInfo>::GetInstance();
-    CVirtualInputDevice& device = *CQZSingleton<CVirtualInputDevice>::GetInstance();
-    uint8_t keys[256] = {};
+    namespace fake = qzdinput::fake;
+    fake::Install();
     for (int frame = 1; frame <= kFrames; ++frame) {
-        keys[kReturn] = frame % 2 == 0 ? 0x80 : 0x00;
-        const uint8_t right = frame % 7 == 0 ? 0x02 : 0x00;
-        common.SetMouseButtons(right, right);
-        device.Update(keys, right, 0);
-        stack.Update();
+        fake::Key(frame, DIK_RETURN, frame % 2 == 0);
+        fake::Button(frame, 1, frame % 7 == 0);
     }
-    stack.Clear();
+    InitializeDirectInput(nullptr, nullptr);
+    CAppCommonInfo& common = *CQZSingleton<CAppCommonInfo>::GetInstance();
+    common.GetMouse().Init(nullptr);
+    CVirtualInputDevice& device = *CQZSingleton<CVirtualInputDevice>::GetInstance();
+    {
+        INovelMemberFactory none;
+        CNovelSystem novel(none);
+        CVirtualInputPort input;
+        novel.SetInputPort(&input);
+        CVCPUNovel& cpu = novel.GetVCPU();
+        // The sound managers are the real ones, with no engine under them: nothing loads.
+        CDefoSEManagerPort effects;
+        cpu.SetSEManagerPort(&effects);
+        cpu.SetBGMManagerPort(&GetGameBGMManagerPort());
+        cpu.SetLoopSEManagerPort(&GetGameLoopSEManagerPort());
+        cpu.SetGameParameterPort(&ports);
+        cpu.SetConfigValuePort(&ports);
+        cpu.SetAppPort(&ports);
+        cpu.SetInstructionBudget(10000);
+        novel.LoadScenario(kName);
+        CSceneStateStack stack;
+        stack.RequestPush(std::make_unique<CSceneNovel>(novel, NovelScenePorts{}, nullptr),
+                          false);
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            common.Update();
+            device.Update(g_KeyBoard.GetState(), common.GetMouseTrig(), common.GetWheel());
+            stack.Update();
+        }
+        stack.Clear();
+    }
+    ReleaseDirectInput();
+    g_CallbackManager.ClearAll();
+    fake::Uninstall();
     CQZSingleton<CSEManager>::Release();
     CQZSingleton<CBGMManager>::Release();
     CQZSingleton<CLoopSEManager>::Release();

@@ -1,6 +1,8 @@
 #include "tests/game/scene/NovelSceneSupport.h"
 
+#include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -17,6 +19,7 @@
 #include "game/state/GameParameterManager.h"
 #include "game/state/SaveDataManager.h"
 #include "game/state/SnapImage.h"
+#include "program/InputPort.h"
 
 #include <algorithm>
 
@@ -124,11 +127,16 @@ void ReleaseFrameSingletons() {
 
 FrameDriver::FrameDriver(Trace& trace) : m_trace(trace) {
     g_ScreenMetrics = ScreenMetrics::From(g_AppSetting);
+    // The common state's mouse, as the application's start-up sets it up.
+    CQZSingleton<CAppCommonInfo>::GetInstance()->GetMouse().Init(nullptr);
     m_manager = std::make_unique<CSceneManager>();
 }
 
 FrameDriver::~FrameDriver() {
     Stop();
+    // Before the common state goes: the device list holds its mouse.
+    ReleaseDirectInput();
+    g_CallbackManager.ClearAll();
     ReleaseFrameSingletons();
     g_ScreenMetrics = ScreenMetrics{};
 }
@@ -164,7 +172,7 @@ void FrameDriver::Begin(ISceneFactoryPort& factory) {
 }
 
 void FrameDriver::Key(int at, uint8_t key, bool down) {
-    m_schedule[at].keys[key] = down;
+    qzdinput::fake::Key(at, key, down);
 }
 
 void FrameDriver::Press(int at, uint8_t key) {
@@ -173,7 +181,7 @@ void FrameDriver::Press(int at, uint8_t key) {
 }
 
 void FrameDriver::Mouse(int at, int button, bool down) {
-    m_schedule[at].buttons[button] = down;
+    qzdinput::fake::Button(at, button, down);
 }
 
 void FrameDriver::Click(int at, int button) {
@@ -182,41 +190,29 @@ void FrameDriver::Click(int at, int button) {
 }
 
 void FrameDriver::Wheel(int at, int notches) {
-    m_schedule[at].wheel += notches;
+    qzdinput::fake::Wheel(at, notches * 120);
+}
+
+void FrameDriver::Pointer(int at, int x, int y) {
+    qzdinput::fake::Pointer(at, x, y);
 }
 
 void FrameDriver::At(int at, std::function<void()> action) {
-    m_schedule[at].actions.push_back(std::move(action));
-}
-
-void FrameDriver::Feed() {
-    int wheel = 0;
-    if (auto it = m_schedule.find(frame); it != m_schedule.end()) {
-        for (const std::function<void()>& action : it->second.actions) {
-            action();
-        }
-        for (const auto& [key, down] : it->second.keys) {
-            m_keys[key] = down ? 0x80 : 0x00;
-        }
-        for (const auto& [button, down] : it->second.buttons) {
-            const auto bit = static_cast<uint8_t>(1u << button);
-            m_buttons = down ? uint8_t(m_buttons | bit) : uint8_t(m_buttons & ~bit);
-        }
-        wheel = it->second.wheel * 120;
-    }
-    CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
-    const uint8_t previous = common->GetMouseHold();
-    const auto edges = static_cast<uint8_t>(m_buttons & ~previous);
-    common->Update();
-    common->SetMouseButtons(edges, m_buttons);
-    CQZSingleton<CVirtualInputDevice>::GetInstance()->Update(m_keys, edges, wheel);
+    m_actions[at].push_back(std::move(action));
 }
 
 void FrameDriver::Frame() {
     ++frame;
-    m_frameStarts.resize(size_t(frame), m_trace.size());
-    m_frameStarts[size_t(frame - 1)] = m_trace.size();
-    Feed();
+    m_frameStarts.push_back(m_trace.size());
+    if (auto it = m_actions.find(frame); it != m_actions.end()) {
+        for (const std::function<void()>& action : it->second) {
+            action();
+        }
+    }
+    CAppCommonInfo& common = *CQZSingleton<CAppCommonInfo>::GetInstance();
+    common.Update();
+    CQZSingleton<CVirtualInputDevice>::GetInstance()->Update(
+        g_KeyBoard.GetState(), common.GetMouseTrig(), common.GetWheel());
     m_manager->Update();
 }
 
@@ -276,15 +272,6 @@ CSceneNovel* FrameDriver::Scene() const {
 
 namespace {
 
-// The player's next-line and skip buttons from the virtual input device.
-class VirtualInputPort : public IInputPort {
-public:
-    bool IsNext() override { return CQZSingleton<CVirtualInputDevice>::GetInstance()->IsNext(); }
-    bool IsSkipHeld() override {
-        return CQZSingleton<CVirtualInputDevice>::GetInstance()->IsSkipHeld();
-    }
-};
-
 class NovelSceneFactory : public ISceneFactoryPort {
 public:
     NovelSceneFactory(CNovelSystem& system, const NovelScenePorts& ports, Trace& trace,
@@ -320,7 +307,7 @@ NovelSceneTest::NovelSceneTest() {
     m_ports.saveGame = &m_save;
     m_setting.onRun = [this] { m_members.buffers->Create({0, 1, 2, 3, 4, 5, 6, 7}); };
     m_system = std::make_unique<CNovelSystem>(m_members);
-    m_input = std::make_unique<VirtualInputPort>();
+    m_input = std::make_unique<CVirtualInputPort>();
     m_system->SetInputPort(m_input.get());
     m_system->SetTextBufferForMessageWindow(0, 1);
     CVCPUNovel& cpu = m_system->GetVCPU();

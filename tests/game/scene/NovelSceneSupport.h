@@ -10,6 +10,7 @@
 #include "tests/game/novel/NovelTestSupport.h"
 #include "tests/game/scene/SceneTestSupport.h"
 #include "tests/game/vm/VmTestSupport.h"
+#include "tests/support/InputFixtures.h"
 #include "tests/support/SoundFixtures.h"
 
 #include <cstdint>
@@ -138,8 +139,9 @@ private:
 };
 
 // Runs frames as CMainApp::Frame does, without drawing, in a game folder with its log, the
-// scripted sound engine and the window's metrics. The trace outlives the driver; every
-// singleton the frames create is released at its end.
+// scripted input devices and sound engine and the window's metrics. Frame n is the devices'
+// poll n. The trace outlives the driver; every singleton the frames create is released at its
+// end.
 class FrameDriver {
 public:
     explicit FrameDriver(Trace& trace);
@@ -165,7 +167,7 @@ public:
     void RunTo(int frame);
     int frame = 0;
 
-    // The input schedule, by frame number.
+    // The input schedule, by frame number; keys and buttons stay as set.
     void Key(int at, uint8_t key, bool down);
     // Down at the frame, up at the next.
     void Press(int at, uint8_t key);
@@ -173,6 +175,8 @@ public:
     void Click(int at, int button = kLeft);
     // Notches, positive away from the player.
     void Wheel(int at, int notches);
+    // In pixels of the game's window, which is the virtual screen in a window.
+    void Pointer(int at, int x, int y);
     // Runs at the start of the frame, before its input.
     void At(int at, std::function<void()> action);
 
@@ -192,22 +196,13 @@ public:
     const ScopedGameFolder& Folder() const { return m_folder; }
 
 private:
-    struct Events {
-        std::map<uint8_t, bool> keys;
-        std::map<int, bool> buttons;
-        int wheel = 0;
-        std::vector<std::function<void()>> actions;
-    };
-    void Feed();
-
     Trace& m_trace;
     ScopedGameFolder m_folder;
     ScopedCodeFiles m_files;
     ScopedFakeSound m_sound;
+    ScopedFakeInput m_input;
     std::vector<size_t> m_frameStarts;
-    std::map<int, Events> m_schedule;
-    uint8_t m_keys[256] = {};
-    uint8_t m_buttons = 0;
+    std::map<int, std::vector<std::function<void()>>> m_actions;
     std::unique_ptr<CSceneManager> m_manager;
 };
 
