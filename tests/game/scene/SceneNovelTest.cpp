@@ -231,23 +231,30 @@ INSTANTIATE_TEST_SUITE_P(
                       "    jmp rest\n",
                   [](SceneFrames& t) { t.Settings().SetConfigValue(CFG_ENABLE_FAST_SKIP, 1); },
                   10, {{"mark 1", 1}, {"mark 2", 5}, {"mark 3", 9}}, {}},
-        // The first update off the screen in F; a pick, then the end of its direction, then the
-        // story at the picked option.
+        // The first update off the screen in F; a pick with the pointer and the click, then the
+        // end of its direction, then the story at the picked option.
         FrameCase{"AChoiceJumpsToThePickedOption",
                   "    ch_begin \"AS\\\\Choice.as\"\n"
                   "    ch_add 400.0, 260.0, 0.0, 0, picked, 0.0, 0.0, 10.0, 10.0, 0, 0, 0, 0\n" +
                       Mark(1) + "    yield Y_CHOICE\n" + Mark(9) + "picked:\n" + Mark(2) +
                       "rest:\n    yield Y_CLICK\n    jmp rest\n",
                   [](SceneFrames& t) {
-                      t.Members().choices->answers = {false, true, false, true};
+                      t.Members().choices->answers = {false, false, true, false, true};
+                      t.Driver().Pointer(1, 320, 240);
+                      t.Driver().Click(3);
                   },
-                  6,
+                  7,
                   {{"Choices.Update(1600, 1200, 0)", 1},
-                   {"Choices.Update(0, 0, 0)", 2},
-                   {"Choices.Update(1.17549e-38, 1.17549e-38, 0)", 3},
-                   {"mark 2", 5},
+                   {"Choices.Update(320, 240, 0)", 2},
+                   {"Windows.Input(320, 240, 1)", 3},
+                   {"Choices.Update(320, 240, 1)", 3},
+                   {"Choices.Update(1.17549e-38, 1.17549e-38, 0)", 4},
+                   {"mark 2", 6},
                    {"mark 9", 0}},
-                  {{2, kNovelChoice, 7}, {3, kNovelChoiceEnd, -1}, {4, kNovelChoiceEnd, 1}}},
+                  {{2, kNovelChoice, -1},
+                   {3, kNovelChoice, 7},
+                   {4, kNovelChoiceEnd, -1},
+                   {5, kNovelChoiceEnd, 1}}},
         // A right click at R = 3 in the click wait; the routine at R + 1 returns to the click
         // wait with no transition run, and a click then runs the story on.
         FrameCase{"ARightClickInAClickWaitCallsTheArmedRoutine",
