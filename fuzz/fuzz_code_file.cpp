@@ -11,19 +11,15 @@
 #include "engine/input/VirtualInputDevice.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/GamePorts.h"
-#include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
 #include "game/scene/SceneManager.h"
 #include "game/scene/SceneNovel.h"
 #include "game/scene/ScenePorts.h"
-#include "game/sound/BGMManager.h"
-#include "game/sound/LoopSEManager.h"
-#include "game/sound/SEManager.h"
 #include "game/sound/SEManagerPort.h"
-#include "game/state/ConfigDataManager.h"
-#include "platform/dinput/fake/FakeDInput.h"
 #include "game/vm/BaseAppVCPU.h"
+#include "platform/dinput/fake/FakeDInput.h"
 #include "program/InputPort.h"
+#include "program/Program.h"
 #include "tools/scenario/ScenarioAssembler.h"
 #include "tools/scenario/ScenarioDisassembler.h"
 
@@ -153,9 +149,6 @@ void PlayInTheScene(FakePorts& ports) {
     ReleaseDirectInput();
     g_CallbackManager.ClearAll();
     fake::Uninstall();
-    CQZSingleton<CSEManager>::Release();
-    CQZSingleton<CBGMManager>::Release();
-    CQZSingleton<CLoopSEManager>::Release();
     CQZSingleton<CAppCommonInfo>::Release();
     CQZSingleton<CVirtualInputDevice>::Release();
 }
@@ -230,8 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     PlayInTheScene(ports);
     // The read flags and CG names the code added go with them.
-    CQZSingleton<CConfigDataManager>::Release();
-    CQZSingleton<CMessageLogManager>::Release();
+    ReleaseGameManagers();
     {
         CBaseAppVCPU cpu;
         QZLib::binary_istream in(data, uint32_t(size));

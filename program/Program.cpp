@@ -13,11 +13,6 @@
 #include "game/state/SnapImage.h"
 #include "presentation/script/SystemInfo.h"
 
-namespace {
-
-// The game's managers, last made first, while every holder and registry they reach still
-// exists: the holders are templates, whose static destruction keeps no order, and a manager's
-// destructor may reach another's holder (the novel system the message log's).
 void ReleaseGameManagers() {
     CQZSingleton<CSEManager>::Release();
     CQZSingleton<CLoopSEManager>::Release();
@@ -31,8 +26,6 @@ void ReleaseGameManagers() {
     CQZSingleton<CGameParameterManager>::Release();
     CQZSingleton<CGameFlagsManager>::Release();
 }
-
-} // namespace
 
 CProgram::CProgram() {
     SetSystemInfoPort(&SystemInfoPort());

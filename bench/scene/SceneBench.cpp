@@ -10,15 +10,12 @@
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/GamePorts.h"
-#include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
 #include "game/scene/SceneNovel.h"
 #include "game/scene/SceneStateStack.h"
-#include "game/sound/BGMManager.h"
-#include "game/sound/LoopSEManager.h"
-#include "game/sound/SEManager.h"
 #include "game/state/ConfigDataManager.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
+#include "program/Program.h"
 #include "tools/scenario/ScenarioAssembler.h"
 
 #include <benchmark/benchmark.h>
@@ -78,11 +75,7 @@ public:
     }
     ~World() {
         m_system.reset();
-        CQZSingleton<CSEManager>::Release();
-        CQZSingleton<CBGMManager>::Release();
-        CQZSingleton<CLoopSEManager>::Release();
-        CQZSingleton<CMessageLogManager>::Release();
-        CQZSingleton<CConfigDataManager>::Release();
+        ReleaseGameManagers();
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         ReleaseXAudio2();

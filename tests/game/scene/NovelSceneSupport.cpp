@@ -8,18 +8,11 @@
 #include "game/app/AppSetting.h"
 #include "game/app/GamePorts.h"
 #include "game/app/ScreenMetrics.h"
-#include "game/novel/MessageLogManager.h"
 #include "game/scene/SceneManager.h"
 #include "game/scene/SceneNovel.h"
-#include "game/sound/BGMManager.h"
-#include "game/sound/LoopSEManager.h"
-#include "game/sound/SEManager.h"
 #include "game/state/ConfigDataManager.h"
-#include "game/state/GameFlagsManager.h"
-#include "game/state/GameParameterManager.h"
-#include "game/state/SaveDataManager.h"
-#include "game/state/SnapImage.h"
 #include "program/InputPort.h"
+#include "program/Program.h"
 
 #include <algorithm>
 
@@ -110,15 +103,7 @@ bool IsEveryFrameCall(const std::string& text) {
 }
 
 void ReleaseFrameSingletons() {
-    CQZSingleton<CSEManager>::Release();
-    CQZSingleton<CBGMManager>::Release();
-    CQZSingleton<CLoopSEManager>::Release();
-    CQZSingleton<CMessageLogManager>::Release();
-    CQZSingleton<CConfigDataManager>::Release();
-    CQZSingleton<CGameFlagsManager>::Release();
-    CQZSingleton<CGameParameterManager>::Release();
-    CQZSingleton<CSaveDataManager>::Release();
-    CQZSingleton<CSnapImage>::Release();
+    ReleaseGameManagers();
     CQZSingleton<CAppCommonInfo>::Release();
     CQZSingleton<CVirtualInputDevice>::Release();
 }
