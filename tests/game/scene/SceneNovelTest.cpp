@@ -222,6 +222,23 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Driver().At(5, [&t] { t.Members().direction->dynamicRunning = false; });
                   },
                   7, {{"mark 2", 6}}, {}},
+        // Either Ctrl held skips a line that has been read, and only such a line.
+        FrameCase{"CtrlHeldSkipsAReadLine",
+                  AroundYield("    msgno 0\n" + kEightChars + "    setread\n", "Y_TEXT",
+                              "    yield Y_CLICK\n" + Mark(3)),
+                  [](SceneFrames& t) {
+                      t.Interval(10);
+                      t.Driver().Key(1, qztest::kKeyRightControl, true);
+                  },
+                  6, {{"Text[0].SetRevealCount(8)", 2}, {"mark 2", 3}, {"mark 3", 5}}, {}},
+        FrameCase{"CtrlHeldLeavesAnUnreadLine",
+                  AroundYield("    msgno 0\n" + kEightChars, "Y_TEXT",
+                              "    yield Y_CLICK\n" + Mark(3)),
+                  [](SceneFrames& t) {
+                      t.Interval(10);
+                      t.Driver().Key(1, qztest::kKeyLeftControl, true);
+                  },
+                  6, {{"mark 2", 0}}, {{6, kNovelTextReveal, -1}}},
         // Four frames per read line: the reveal, the story, the click wait, the story.
         FrameCase{"SkippingTakesFourFramesPerReadLine",
                   "    sendcmd CMD_SKIP\n" + kThreeChars + Mark(1) +
