@@ -127,6 +127,7 @@ HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage
     const void* initial = texture->m_pixels.Data();
     if (pool != D3DPOOL_MANAGED) {
         zeros.resize(static_cast<size_t>(width) * height * BytesPerPixel(format));
+        FillUnusedAlpha(format, zeros.data(), width * height);
         initial = zeros.data();
     }
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat),
@@ -281,9 +282,15 @@ bool GlSurface::MakeStorage() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Black, with the alpha of an opaque format at 1 from the start.
+        std::vector<std::uint8_t> initial(static_cast<size_t>(w) * h *
+                                          BytesPerPixel(m_desc.Format));
+        FillUnusedAlpha(m_desc.Format, initial.data(), w * h);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat),
                      static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, gl.format, gl.type,
-                     nullptr);
+                     initial.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     return glGetError() == GL_NO_ERROR;
