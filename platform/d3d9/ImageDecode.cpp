@@ -1,0 +1,229 @@
+// The one translation unit that holds the image decoder. Only the four formats the game's
+// content uses are compiled in: the packaged stb_image predates its later security fixes,
+// whose faults lie in the other loaders (GIF among them) and in the load-time vertical flip,
+// which is never turned on here.
+
+#include "platform/d3d9/ImageDecode.h"
+
+#include "platform/d3d9/Formats.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace qzd3d9 {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return false;
+}
+
+std::string Reason() {
+    const char* reason = stbi_failure_reason();
+    return reason != nullptr ? reason : "the image does not decode";
+}
+
+// The file's kind from its first bytes; a file that starts like none of the others and that
+// the decoder takes is a TGA, which has no signature.
+D3DXIMAGE_FILEFORMAT FileFormatOf(const unsigned char* b, size_t size) {
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= sizeof kPng && std::memcmp(b, kPng, sizeof kPng) == 0) {
+        return D3DXIFF_PNG;
+    }
+    if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8) {
+        return D3DXIFF_JPG;
+    }
+    if (size >= 2 && b[0] == 'B' && b[1] == 'M') {
+        return D3DXIFF_BMP;
+    }
+    return D3DXIFF_TGA;
+}
+
+struct StbFree {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+} // namespace
+
+bool ProbeImage(const void* bytes, size_t size, D3DXIMAGE_INFO* info, std::string* error) {
+    if (bytes == nullptr || size == 0) {
+        return Fail(error, "the image file is empty");
+    }
+    // The decoder takes its lengths as int.
+    if (size > static_cast<size_t>(INT_MAX)) {
+        return Fail(error, "the image file is larger than 2 GiB");
+    }
+    const auto* b = static_cast<const stbi_uc*>(bytes);
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(b, static_cast<int>(size), &width, &height, &channels) == 0) {
+        return Fail(error, Reason());
+    }
+    if (width <= 0 || height <= 0) {
+        return Fail(error, "the image has no pixels");
+    }
+    D3DXIMAGE_INFO result{};
+    result.Width = static_cast<UINT>(width);
+    result.Height = static_cast<UINT>(height);
+    result.Depth = 1;
+    result.MipLevels = 1;
+    result.Format = channels == 2 || channels == 4 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    result.ResourceType = D3DRTYPE_TEXTURE;
+    result.ImageFileFormat = FileFormatOf(b, size);
+    if (info != nullptr) {
+        *info = result;
+    }
+    return true;
+}
+
+bool WithinTextureLimits(UINT width, UINT height, std::string* error) {
+    if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+        std::uint64_t{width} * height > kMaxTexels) {
+        return Fail(error, std::to_string(width) + "x" + std::to_string(height) +
+                               " is beyond the texture limits (sides up to " +
+                               std::to_string(kMaxTextureSide) + ", " +
+                               std::to_string(kMaxTexels) + " texels)");
+    }
+    return true;
+}
+
+UINT TextureSide(UINT asked, UINT imageSide) {
+    return asked == 0 || asked == D3DX_DEFAULT ? RoundUpToPow2(imageSide) : asked;
+}
+
+bool IsImageFormat(D3DFORMAT format) {
+    return IsColorFormat(format);
+}
+
+bool DecodeRgba(const void* bytes, size_t size, RgbaImage* out, D3DXIMAGE_INFO* info,
+                std::string* error) {
+    D3DXIMAGE_INFO probed{};
+    if (!ProbeImage(bytes, size, &probed, error) ||
+        !WithinTextureLimits(probed.Width, probed.Height, error)) {
+        return false;
+    }
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(
+        static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &width, &height, &channels, 4));
+    if (!pixels) {
+        return Fail(error, Reason());
+    }
+    if (static_cast<UINT>(width) != probed.Width || static_cast<UINT>(height) != probed.Height) {
+        return Fail(error, "the image's size differs from its header's");
+    }
+    out->width = probed.Width;
+    out->height = probed.Height;
+    out->rgba.assign(pixels.get(), pixels.get() + size_t{probed.Width} * probed.Height * 4);
+    if (info != nullptr) {
+        *info = probed;
+    }
+    return true;
+}
+
+void StoreImagePixel(D3DFORMAT format, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                     std::uint8_t a, std::uint8_t* out) {
+    std::uint16_t v = 0;
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+        out[3] = format == D3DFMT_X8R8G8B8 ? 0xFF : a;
+        return;
+    case D3DFMT_R5G6B5:
+        v = static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        break;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5:
+        v = static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        if (format == D3DFMT_X1R5G5B5 || a >= 128) {
+            v |= 0x8000;
+        }
+        break;
+    default:
+        return;
+    }
+    out[0] = static_cast<std::uint8_t>(v & 0xFF);
+    out[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+bool ConvertImageInto(const RgbaImage& image, const RECT* source, D3DFORMAT format, void* bits,
+                      INT pitch, UINT width, UINT height, std::string* error) {
+    if (!IsImageFormat(format)) {
+        return Fail(error, "format " + std::to_string(format) + " is not an image format");
+    }
+    if (bits == nullptr || !WithinTextureLimits(width, height, error)) {
+        return false;
+    }
+    const UINT bpp = BytesPerPixel(format);
+    if (pitch < 0 || static_cast<UINT>(pitch) < width * bpp) {
+        return Fail(error, "the rows are shorter than the width");
+    }
+    RECT r{0, 0, static_cast<LONG>(image.width), static_cast<LONG>(image.height)};
+    if (source != nullptr) {
+        if (source->left < 0 || source->top < 0 || source->left >= source->right ||
+            source->top >= source->bottom || source->right > r.right ||
+            source->bottom > r.bottom) {
+            return Fail(error, "the source rectangle leaves the image");
+        }
+        r = *source;
+    }
+    const UINT w = std::min(width, static_cast<UINT>(r.right - r.left));
+    const UINT h = std::min(height, static_cast<UINT>(r.bottom - r.top));
+    for (UINT y = 0; y < height; ++y) {
+        std::uint8_t* to = static_cast<std::uint8_t*>(bits) + size_t{y} * static_cast<UINT>(pitch);
+        UINT x = 0;
+        if (y < h) {
+            const std::uint8_t* from =
+                image.rgba.data() +
+                (size_t{static_cast<UINT>(r.top) + y} * image.width + static_cast<UINT>(r.left)) *
+                    4;
+            for (; x < w; ++x, from += 4, to += bpp) {
+                StoreImagePixel(format, from[0], from[1], from[2], from[3], to);
+            }
+        }
+        // Transparent black, the unused bits of an opaque format set as everywhere else.
+        std::memset(to, 0, size_t{width - x} * bpp);
+        FillUnusedAlpha(format, to, width - x);
+    }
+    return true;
+}
+
+bool ConvertImage(const RgbaImage& image, const RECT* source, D3DFORMAT format, UINT width,
+                  UINT height, PixelBuffer* out, std::string* error) {
+    if (!IsImageFormat(format) || !WithinTextureLimits(width, height, error)) {
+        return ConvertImageInto(image, source, format, nullptr, 0, width, height, error);
+    }
+    PixelBuffer pixels(width, height, format);
+    if (!ConvertImageInto(image, source, format, pixels.Data(), pixels.Pitch(), width, height,
+                          error)) {
+        return false;
+    }
+    *out = std::move(pixels);
+    return true;
+}
+
+} // namespace qzd3d9
