@@ -6,6 +6,7 @@
 #include "engine/graphics/AdapterInfo.h"
 #include "engine/graphics/D3DFormatName.h"
 #include "engine/graphics/DeviceCallbacks.h"
+#include "engine/graphics/QZDefoTexture.h"
 #include "platform/d3d9/Backend.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPlacement.h"
@@ -159,7 +160,7 @@ HRESULT CreateDirectXGraphicsDevice(HWND window, UINT windowedWidth, UINT window
             return hr;
         }
     }
-    // textures: RegisterTextureCallbacks
+    RegisterTextureCallbacks();
     Write("Success Initialization of DirectXGraphics\n\n");
     g_DeviceState = kDeviceReady;
     return S_OK;
