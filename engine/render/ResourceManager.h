@@ -34,10 +34,11 @@ public:
     // Releases, then size null handles.
     virtual void Init(int size) {
         Release();
+        m_loggedOutside = false;
         m_handles.assign(size > 0 ? static_cast<std::size_t>(size) : 0, HandleType());
     }
     // The slot at the index. Past the size (a caller's error) a null slot that names nothing
-    // and keeps nothing, logged the first time.
+    // and keeps nothing, logged the first time after each sizing.
     virtual HandleType* Get(int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < m_handles.size()) {
             return &m_handles[static_cast<std::size_t>(index)];

@@ -120,7 +120,8 @@ struct D3DXIMAGE_INFO {
     D3DXIMAGE_FILEFORMAT ImageFileFormat;
 };
 
-// PNG, JPEG, BMP and TGA; anything else is D3DXERR_INVALIDDATA, with the reason logged.
+// PNG, JPEG, BMP and TGA within the texture limits (sides up to 8192, 2^24 pixels); anything
+// else is D3DXERR_INVALIDDATA, with the reason logged.
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
 
 // A texture of the image, made through the device (CreateTexture, LockRect, UnlockRect).

@@ -67,11 +67,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     if (!qzd3d9::ProbeImage(data, size, &info, &error)) {
         return Refuse(D3DXERR_INVALIDDATA, "image not read", error);
     }
-    // Both the image and the texture it would need are checked before anything is decoded.
+    // The texture the image needs is checked before anything is decoded.
     const UINT w = qzd3d9::TextureSide(width, info.Width);
     const UINT h = qzd3d9::TextureSide(height, info.Height);
-    if (!qzd3d9::WithinTextureLimits(info.Width, info.Height, &error) ||
-        !qzd3d9::WithinTextureLimits(w, h, &error)) {
+    if (!qzd3d9::WithinTextureLimits(w, h, &error)) {
         return Refuse(D3DERR_INVALIDCALL, "image texture refused", error);
     }
     NoteFilter(filter);

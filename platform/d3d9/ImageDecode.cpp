@@ -84,6 +84,10 @@ bool ProbeImage(const void* bytes, size_t size, D3DXIMAGE_INFO* info, std::strin
     if (width <= 0 || height <= 0) {
         return Fail(error, "the image has no pixels");
     }
+    // Nothing the layer cannot make is decoded or allocated for.
+    if (!WithinTextureLimits(static_cast<UINT>(width), static_cast<UINT>(height), error)) {
+        return false;
+    }
     D3DXIMAGE_INFO result{};
     result.Width = static_cast<UINT>(width);
     result.Height = static_cast<UINT>(height);
@@ -120,8 +124,7 @@ bool IsImageFormat(D3DFORMAT format) {
 bool DecodeRgba(const void* bytes, size_t size, RgbaImage* out, D3DXIMAGE_INFO* info,
                 std::string* error) {
     D3DXIMAGE_INFO probed{};
-    if (!ProbeImage(bytes, size, &probed, error) ||
-        !WithinTextureLimits(probed.Width, probed.Height, error)) {
+    if (!ProbeImage(bytes, size, &probed, error)) {
         return false;
     }
     int width = 0, height = 0, channels = 0;

@@ -19,7 +19,8 @@ constexpr UINT kMaxTextureSide = 8192;
 constexpr std::uint64_t kMaxTexels = std::uint64_t{1} << 24;
 
 // Width, height and the format of the file (A8R8G8B8 with an alpha channel, else X8R8G8B8),
-// from the header alone. False with the decoder's reason.
+// from the header alone. False with the decoder's reason, or when the image is beyond the
+// texture limits.
 bool ProbeImage(const void* bytes, size_t size, D3DXIMAGE_INFO* info, std::string* error);
 
 // False with a reason when a width x height image or texture is beyond the limits.

@@ -29,15 +29,14 @@ std::vector<MalformedImage> MalformedImages(const std::string& png) {
     dds += std::string(124, '\0');
     dds[4] = 124;
     return {
-        {"empty", "", false},
-        {"signature only", png.substr(0, 8), false},
-        {"cut inside IDAT", cut, false},
-        // The decoder's own header check refuses this one.
-        {"100000x100000", PatchPngSize(png, 100000, 100000), false},
-        {"9000x1", PatchPngSize(png, 9000, 1), true},
-        {"5000x5000", PatchPngSize(png, 5000, 5000), true},
-        {"DDS header", dds, false},
-        {"GIF header", std::string("GIF89a\x04\x00\x04\x00\x80\x00\x00", 13), false},
+        {"empty", ""},
+        {"signature only", png.substr(0, 8)},
+        {"cut inside IDAT", cut},
+        {"100000x100000", PatchPngSize(png, 100000, 100000)},
+        {"9000x1", PatchPngSize(png, 9000, 1)},
+        {"5000x5000", PatchPngSize(png, 5000, 5000)},
+        {"DDS header", dds},
+        {"GIF header", std::string("GIF89a\x04\x00\x04\x00\x80\x00\x00", 13)},
     };
 }
 

@@ -17,8 +17,6 @@ std::string PatchPngSize(const std::string& png, std::uint32_t width, std::uint3
 struct MalformedImage {
     std::string name;
     std::string bytes;
-    // The header reads; the size it claims is beyond the layer's limits.
-    bool headerReads = false;
 };
 // Files no loader may take, from a good PNG: empty, the signature only, cut inside the image
 // data, headers claiming 100000x100000, 9000x1 and 5000x5000, a DDS and a GIF header.

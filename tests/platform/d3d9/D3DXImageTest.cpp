@@ -112,9 +112,8 @@ TEST(ImageDecode, MalformedFilesAreRefusedWithAReason) {
         D3DLogCapture log;
         HRESULT hr = D3DXGetImageInfoFromFileInMemory(bad.bytes.data(), UINT(bad.bytes.size()),
                                                       &info);
-        // A header with a size beyond the limits is still read; the size is refused later.
         // A cut in the image data shows only when it is decoded.
-        if (bad.headerReads || bad.name == "cut inside IDAT") {
+        if (bad.name == "cut inside IDAT") {
             EXPECT_EQ(hr, D3D_OK) << bad.name;
         } else {
             EXPECT_EQ(hr, D3DXERR_INVALIDDATA) << bad.name;
@@ -131,6 +130,7 @@ TEST(ImageDecode, TextureSidesRoundUpAndTheLimitsHold) {
                  {800, 600, 1024, 1024, true}, {5000, 10, 8192, 16, true},
                  {9000, 1, 16384, 1, false},   {5000, 5000, 8192, 8192, false},
                  {8192, 2048, 8192, 2048, true}, {8192, 2049, 8192, 4096, false}};
+    // The texture for an image that fits can still be too large once rounded.
     for (const Case& c : cases) {
         EXPECT_EQ(qzd3d9::TextureSide(0, c.w), c.tw) << c.w;
         EXPECT_EQ(qzd3d9::TextureSide(D3DX_DEFAULT, c.h), c.th) << c.h;
