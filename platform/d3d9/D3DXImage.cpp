@@ -6,6 +6,7 @@
 #include "platform/d3d9/D3DX.h"
 #include "platform/d3d9/ImageDecode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -84,16 +85,21 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     if (FAILED(hr)) {
         return hr;
     }
-    // The level as the device made it: its size and format are what the pixels fill.
+    // The level as the device made it. A new texture is transparent black on every backend,
+    // so only the part the image covers is locked and written (and uploaded).
     D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
+    RECT covered{};
     hr = made->GetLevelDesc(0, &desc);
     if (SUCCEEDED(hr)) {
-        hr = made->LockRect(0, &locked, nullptr, 0);
+        covered = RECT{0, 0, static_cast<LONG>(std::min(desc.Width, info.Width)),
+                       static_cast<LONG>(std::min(desc.Height, info.Height))};
+        hr = made->LockRect(0, &locked, &covered, 0);
     }
     if (SUCCEEDED(hr)) {
         bool converted = qzd3d9::ConvertImageInto(image, nullptr, desc.Format, locked.pBits,
-                                                  locked.Pitch, desc.Width, desc.Height, &error);
+                                                  locked.Pitch, static_cast<UINT>(covered.right),
+                                                  static_cast<UINT>(covered.bottom), &error);
         hr = made->UnlockRect(0);
         if (!converted) {
             hr = Refuse(D3DERR_INVALIDCALL, "image texture refused", error);

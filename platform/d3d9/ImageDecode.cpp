@@ -62,11 +62,50 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(const unsigned char* b, size_t size) {
     return D3DXIFF_TGA;
 }
 
-struct StbFree {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
+// Each pixel of a row from 8-bit RGBA, the format chosen once for the whole row.
+template <D3DFORMAT kFormat>
+void StoreRow(const std::uint8_t* from, UINT pixels, std::uint8_t* to) {
+    constexpr UINT kBytes = kFormat == D3DFMT_A8R8G8B8 || kFormat == D3DFMT_X8R8G8B8 ? 4 : 2;
+    for (UINT i = 0; i < pixels; ++i, from += 4, to += kBytes) {
+        StoreImagePixel(kFormat, from[0], from[1], from[2], from[3], to);
+    }
+}
+
+// The 32-bit formats as whole words: r and b trade places (the words are little-endian).
+template <std::uint32_t kOrAlpha>
+void StoreRow32(const std::uint8_t* from, UINT pixels, std::uint8_t* to) {
+    for (UINT i = 0; i < pixels; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, from + size_t{i} * 4, 4);
+        v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | kOrAlpha;
+        std::memcpy(to + size_t{i} * 4, &v, 4);
+    }
+}
+
+void StoreRow(D3DFORMAT format, const std::uint8_t* from, UINT pixels, std::uint8_t* to) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        return StoreRow32<0>(from, pixels, to);
+    case D3DFMT_X8R8G8B8:
+        return StoreRow32<0xFF000000u>(from, pixels, to);
+    case D3DFMT_R5G6B5:
+        return StoreRow<D3DFMT_R5G6B5>(from, pixels, to);
+    case D3DFMT_A1R5G5B5:
+        return StoreRow<D3DFMT_A1R5G5B5>(from, pixels, to);
+    case D3DFMT_X1R5G5B5:
+        return StoreRow<D3DFMT_X1R5G5B5>(from, pixels, to);
+    default:
+        return;
+    }
+}
 
 } // namespace
+
+DecodedBytes::DecodedBytes(std::uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+
+void DecodedBytes::Free::operator()(std::uint8_t* bytes) const {
+    stbi_image_free(bytes);
+}
 
 bool ProbeImage(const void* bytes, size_t size, D3DXIMAGE_INFO* info, std::string* error) {
     if (bytes == nullptr || size == 0) {
@@ -128,17 +167,18 @@ bool DecodeRgba(const void* bytes, size_t size, RgbaImage* out, D3DXIMAGE_INFO* 
         return false;
     }
     int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(
-        static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &width, &height, &channels, 4));
-    if (!pixels) {
+    stbi_uc* decoded = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes),
+                                             static_cast<int>(size), &width, &height, &channels, 4);
+    if (decoded == nullptr) {
         return Fail(error, Reason());
     }
+    DecodedBytes pixels(decoded, size_t{probed.Width} * probed.Height * 4);
     if (static_cast<UINT>(width) != probed.Width || static_cast<UINT>(height) != probed.Height) {
         return Fail(error, "the image's size differs from its header's");
     }
     out->width = probed.Width;
     out->height = probed.Height;
-    out->rgba.assign(pixels.get(), pixels.get() + size_t{probed.Width} * probed.Height * 4);
+    out->rgba = std::move(pixels);
     if (info != nullptr) {
         *info = probed;
     }
@@ -204,9 +244,9 @@ bool ConvertImageInto(const RgbaImage& image, const RECT* source, D3DFORMAT form
                 image.rgba.data() +
                 (size_t{static_cast<UINT>(r.top) + y} * image.width + static_cast<UINT>(r.left)) *
                     4;
-            for (; x < w; ++x, from += 4, to += bpp) {
-                StoreImagePixel(format, from[0], from[1], from[2], from[3], to);
-            }
+            StoreRow(format, from, w, to);
+            x = w;
+            to += size_t{w} * bpp;
         }
         // Transparent black, the unused bits of an opaque format set as everywhere else.
         std::memset(to, 0, size_t{width - x} * bpp);

@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace qzd3d9 {
 
@@ -33,12 +33,32 @@ UINT TextureSide(UINT asked, UINT imageSide);
 // The formats the layer can make textures and surfaces in.
 bool IsImageFormat(D3DFORMAT format);
 
+// Bytes the decoder made, kept where it made them.
+class DecodedBytes {
+public:
+    DecodedBytes() = default;
+    DecodedBytes(std::uint8_t* bytes, size_t size);
+    DecodedBytes(DecodedBytes&&) noexcept = default;
+    DecodedBytes& operator=(DecodedBytes&&) noexcept = default;
+    const std::uint8_t* data() const { return m_bytes.get(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const std::uint8_t& operator[](size_t i) const { return m_bytes.get()[i]; }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    std::unique_ptr<std::uint8_t, Free> m_bytes;
+    size_t m_size = 0;
+};
+
 // Decoded pixels, 8-bit R, G, B, A in memory order; an image without alpha has 255, a grey
 // one r = g = b.
 struct RgbaImage {
     UINT width = 0;
     UINT height = 0;
-    std::vector<std::uint8_t> rgba;
+    DecodedBytes rgba;
 };
 // Probes, checks the limits, then decodes. False with the reason.
 bool DecodeRgba(const void* bytes, size_t size, RgbaImage* out, D3DXIMAGE_INFO* info,
@@ -51,7 +71,7 @@ bool DecodeRgba(const void* bytes, size_t size, RgbaImage* out, D3DXIMAGE_INFO* 
 // A1R5G5B5 alpha bit is set for alpha 128 and above.
 bool ConvertImage(const RgbaImage& image, const RECT* source, D3DFORMAT format, UINT width,
                   UINT height, PixelBuffer* out, std::string* error);
-// The same into pixels already there (a locked rectangle), each of its pixels written.
+// The same into pixels already there (a locked rectangle), each of them written.
 bool ConvertImageInto(const RgbaImage& image, const RECT* source, D3DFORMAT format, void* bits,
                       INT pitch, UINT width, UINT height, std::string* error);
 
