@@ -11,7 +11,9 @@ namespace qztools::image {
 namespace {
 
 bool Fail(std::string* error, const std::string& why) {
-    *error = why;
+    if (error != nullptr) {
+        *error = why;
+    }
     return false;
 }
 
