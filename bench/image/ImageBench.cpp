@@ -10,6 +10,8 @@
 #include "platform/win32/Window.h"
 #include "tools/image/ImageWriter.h"
 
+#include "bench/support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -123,34 +125,13 @@ void BM_StbDecodePng(benchmark::State& state) {
 BENCHMARK(BM_TextureFromPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StbDecodePng)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto texture = m_times.find("BM_TextureFromPng");
-        auto decode = m_times.find("BM_StbDecodePng");
-        if (texture != m_times.end() && decode != m_times.end() && decode->second > 0) {
-            std::printf("texture from PNG / stb_image decode: %.2f (target at most 1.50)\n",
-                        texture->second / decode->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qzbench::RatioReporter reporter("BM_TextureFromPng", "BM_StbDecodePng", "texture from PNG / stb_image decode", 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace qztools::image {
 
@@ -15,19 +14,6 @@ bool Fail(std::string* error, const std::string& why) {
         *error = why;
     }
     return false;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator)) {
-        parts.push_back(part);
-    }
-    if (!text.empty() && text.back() == separator) {
-        parts.emplace_back();
-    }
-    return parts;
 }
 
 bool ParseColor(const std::string& text, Color* out) {
@@ -70,7 +56,7 @@ Color Blend(const Color& a, const Color& b, int i, int n) {
 } // namespace
 
 bool ParseLayer(const std::string& text, Layer* out, std::string* error) {
-    std::vector<std::string> parts = Split(text, ':');
+    std::vector<std::string> parts = SplitFields(text, ':');
     const std::string kind = parts.empty() ? std::string() : parts[0];
     Layer layer;
     auto badColor = [&](const std::string& c) {
@@ -83,7 +69,7 @@ bool ParseLayer(const std::string& text, Layer* out, std::string* error) {
         }
     } else if (kind == "rect" && parts.size() == 3) {
         layer.kind = Layer::Kind::Rect;
-        std::vector<std::string> r = Split(parts[1], ',');
+        std::vector<std::string> r = SplitFields(parts[1], ',');
         if (r.size() != 4 || !ParseInt(r[0], 0, &layer.x) || !ParseInt(r[1], 0, &layer.y) ||
             !ParseInt(r[2], 0, &layer.w) || !ParseInt(r[3], 0, &layer.h)) {
             return Fail(error, "\"" + text + "\" needs rect:X,Y,W,H:RRGGBBAA");
