@@ -1,7 +1,8 @@
-// The one translation unit that holds the image decoder. Only the four formats the game's
-// content uses are compiled in: the packaged stb_image predates its later security fixes,
-// whose faults lie in the other loaders (GIF among them) and in the load-time vertical flip,
-// which is never turned on here.
+// The one translation unit that holds the image decoders. PNG, BMP and TGA go through the
+// only loaders of stb_image compiled in: the packaged stb_image predates its later security
+// fixes, whose faults lie in the other loaders (GIF among them) and in the load-time vertical
+// flip, which is never turned on here. Its JPEG loader writes past a Huffman table that claims
+// more than 256 codes (found by fuzzing this target), so JPEG goes through libjpeg-turbo.
 
 #include "platform/d3d9/ImageDecode.h"
 
@@ -9,14 +10,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <jpeglib.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #if defined(__GNUC__)
@@ -62,6 +67,83 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(const unsigned char* b, size_t size) {
     return D3DXIFF_TGA;
 }
 
+bool IsJpeg(const unsigned char* b, size_t size) {
+    return size >= 2 && b[0] == 0xFF && b[1] == 0xD8;
+}
+
+// libjpeg reports a fault by calling error_exit, which must not return: it jumps back to the
+// call that set the jump, with the reason kept. The functions that set it hold no object with
+// a destructor.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+    char reason[JMSG_LENGTH_MAX];
+};
+
+void JpegFailed(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->reason);
+    std::longjmp(error->back, 1);
+}
+
+// Warnings (a corrupt but readable stream) are not kept.
+void JpegWarning(j_common_ptr, int) {}
+
+struct JpegHeader {
+    unsigned width = 0;
+    unsigned height = 0;
+    int components = 0;
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+};
+
+// The header, or the reason in error->reason. With rgba, the image decoded as 8-bit RGBA
+// into a malloc'd block the caller frees (null on failure).
+bool ReadJpeg(const unsigned char* bytes, size_t size, JpegHeader* header, unsigned char** rgba,
+              JpegError* error) {
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&error->manager);
+    error->manager.error_exit = &JpegFailed;
+    error->manager.emit_message = &JpegWarning;
+    error->reason[0] = '\0';
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(error->back) != 0) {
+        std::free(pixels);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    header->width = info.image_width;
+    header->height = info.image_height;
+    header->components = info.num_components;
+    header->space = info.jpeg_color_space;
+    if (rgba != nullptr) {
+        if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+            std::snprintf(error->reason, sizeof error->reason, "CMYK JPEG images are not read");
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        info.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&info);
+        const size_t row = size_t{info.output_width} * 4;
+        pixels = static_cast<unsigned char*>(std::malloc(row * info.output_height));
+        if (pixels == nullptr) {
+            std::snprintf(error->reason, sizeof error->reason, "out of memory");
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW line = pixels + row * info.output_scanline;
+            jpeg_read_scanlines(&info, &line, 1);
+        }
+        jpeg_finish_decompress(&info);
+        *rgba = pixels;
+    }
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 // Each pixel of a row from 8-bit RGBA, the format chosen once for the whole row.
 template <D3DFORMAT kFormat>
 void StoreRow(const std::uint8_t* from, UINT pixels, std::uint8_t* to) {
@@ -103,8 +185,9 @@ void StoreRow(D3DFORMAT format, const std::uint8_t* from, UINT pixels, std::uint
 
 DecodedBytes::DecodedBytes(std::uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
 
+// Both decoders allocate with malloc.
 void DecodedBytes::Free::operator()(std::uint8_t* bytes) const {
-    stbi_image_free(bytes);
+    std::free(bytes);
 }
 
 bool ProbeImage(const void* bytes, size_t size, D3DXIMAGE_INFO* info, std::string* error) {
@@ -117,7 +200,16 @@ bool ProbeImage(const void* bytes, size_t size, D3DXIMAGE_INFO* info, std::strin
     }
     const auto* b = static_cast<const stbi_uc*>(bytes);
     int width = 0, height = 0, channels = 0;
-    if (stbi_info_from_memory(b, static_cast<int>(size), &width, &height, &channels) == 0) {
+    if (IsJpeg(b, size)) {
+        JpegHeader header;
+        JpegError jpeg;
+        if (!ReadJpeg(b, size, &header, nullptr, &jpeg)) {
+            return Fail(error, jpeg.reason);
+        }
+        width = static_cast<int>(std::min<unsigned>(header.width, INT_MAX));
+        height = static_cast<int>(std::min<unsigned>(header.height, INT_MAX));
+        channels = 3;
+    } else if (stbi_info_from_memory(b, static_cast<int>(size), &width, &height, &channels) == 0) {
         return Fail(error, Reason());
     }
     if (width <= 0 || height <= 0) {
@@ -167,10 +259,21 @@ bool DecodeRgba(const void* bytes, size_t size, RgbaImage* out, D3DXIMAGE_INFO* 
         return false;
     }
     int width = 0, height = 0, channels = 0;
-    stbi_uc* decoded = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes),
-                                             static_cast<int>(size), &width, &height, &channels, 4);
-    if (decoded == nullptr) {
-        return Fail(error, Reason());
+    stbi_uc* decoded = nullptr;
+    const auto* b = static_cast<const stbi_uc*>(bytes);
+    if (IsJpeg(b, size)) {
+        JpegHeader header;
+        JpegError jpeg;
+        if (!ReadJpeg(b, size, &header, &decoded, &jpeg)) {
+            return Fail(error, jpeg.reason);
+        }
+        width = static_cast<int>(header.width);
+        height = static_cast<int>(header.height);
+    } else {
+        decoded = stbi_load_from_memory(b, static_cast<int>(size), &width, &height, &channels, 4);
+        if (decoded == nullptr) {
+            return Fail(error, Reason());
+        }
     }
     DecodedBytes pixels(decoded, size_t{probed.Width} * probed.Height * 4);
     if (static_cast<UINT>(width) != probed.Width || static_cast<UINT>(height) != probed.Height) {
