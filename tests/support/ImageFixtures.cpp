@@ -21,6 +21,22 @@ std::string PatchPngSize(const std::string& png, std::uint32_t width, std::uint3
     return patched;
 }
 
+namespace {
+
+// A JPEG whose first Huffman table claims 16 times 32 codes, more than the 256 there can be.
+std::string JpegWithBogusHuffmanTable() {
+    std::string jpeg = ImageFixture("flat16x8.jpg");
+    std::string::size_type dht = jpeg.find("\xFF\xC4");
+    if (dht != std::string::npos && dht + 21 <= jpeg.size()) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            jpeg[dht + 5 + i] = 0x20;
+        }
+    }
+    return jpeg;
+}
+
+} // namespace
+
 std::vector<MalformedImage> MalformedImages(const std::string& png) {
     std::string::size_type idat = png.find("IDAT");
     std::string cut = idat == std::string::npos ? png.substr(0, png.size() / 2)
@@ -37,6 +53,7 @@ std::vector<MalformedImage> MalformedImages(const std::string& png) {
         {"5000x5000", PatchPngSize(png, 5000, 5000)},
         {"DDS header", dds},
         {"GIF header", std::string("GIF89a\x04\x00\x04\x00\x80\x00\x00", 13)},
+        {"JPEG Huffman table past 256 codes", JpegWithBogusHuffmanTable()},
     };
 }
 

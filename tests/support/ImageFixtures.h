@@ -19,7 +19,8 @@ struct MalformedImage {
     std::string bytes;
 };
 // Files no loader may take, from a good PNG: empty, the signature only, cut inside the image
-// data, headers claiming 100000x100000, 9000x1 and 5000x5000, a DDS and a GIF header.
+// data, headers claiming 100000x100000, 9000x1 and 5000x5000, a DDS and a GIF header; and a
+// JPEG fixture whose Huffman table claims more codes than there can be.
 std::vector<MalformedImage> MalformedImages(const std::string& png);
 
 } // namespace qztest
