@@ -43,16 +43,16 @@ int RunMainApp(CMainApp& app) {
     return app.StartupFailed() ? 1 : 0;
 }
 
-int RunGameInWorkingFolder() {
+int RunGameInWorkingFolder(const GameWiring& wiring) {
     g_AppSetting.Load();
     if (!EnsureSaveFolder()) {
         return 1;
     }
-    CMainApp app;
+    CMainApp app(wiring.sceneFactory);
     return RunMainApp(app);
 }
 
-int GameMain() {
+int GameMain(const GameWiring& wiring) {
     SetCurrentDirectoryToExeDir();
-    return RunGameInWorkingFolder();
+    return RunGameInWorkingFolder(wiring);
 }

@@ -2,12 +2,19 @@
 // The program's steps from start to exit status, in a library so tests can run them.
 
 class CMainApp;
+class ISceneFactoryPort;
+
+// What the program hands the game from the layers above it. Unset members leave those parts
+// out, as their ports say.
+struct GameWiring {
+    ISceneFactoryPort* sceneFactory = nullptr;
+};
 
 // The whole program: the executable's folder becomes the working folder, then the rest below.
-int GameMain();
+int GameMain(const GameWiring& wiring);
 // In the working folder: the settings, the save folder, then the application. 0 for a normal
 // exit and for a second copy; 1 when start-up failed.
-int RunGameInWorkingFolder();
+int RunGameInWorkingFolder(const GameWiring& wiring);
 // "save" exists as a folder afterwards; otherwise the player has been told and it is false.
 bool EnsureSaveFolder();
 // Fills the start-up fields and runs the application to its end; the exit status.

@@ -13,6 +13,8 @@
 #include "engine/graphics/QZSurface.h"
 #include "engine/graphics/QZVertexBuffer.h"
 #include "engine/graphics/QZZBuffer.h"
+#include "engine/input/DirectInput.h"
+#include "engine/input/VirtualInputDevice.h"
 #include "engine/render/ResourceManager.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
@@ -79,10 +81,10 @@ void LoadBuiltInShaders() {
 
 } // namespace
 
-CMainApp::CMainApp() {
+CMainApp::CMainApp(ISceneFactoryPort* sceneFactory) {
     // The idle step changes the display mode through the device module.
     SetGraphicsPort(&m_graphicsPort);
-    m_sceneManager.SetSceneFactory(&m_sceneFactory);
+    m_sceneManager.SetSceneFactory(sceneFactory);
     InstallGamePorts(m_sceneManager.GetVCPU());
 }
 
@@ -138,10 +140,10 @@ int CMainApp::Init() {
     // meshes: RegisterMeshCallbacks
     RegisterSurfaceCallbacks();
 
-    // 8. The common state.
+    // 8. The common state: its mouse on the main window, its random numbers from the clock.
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
-    // input: the embedded mouse's CDIMouse::Init with the main window
     if (common != nullptr) {
+        common->GetMouse().Init(m_pWindow->GetHWND());
         common->GetRand().Seed(timeGetTime());
     }
 
@@ -201,7 +203,10 @@ int CMainApp::InitDirectX() {
                                            g_ScreenMetrics.fullHeight, format, format))) {
         return 0;
     }
-    // 6. input: InitializeDirectInput with the main window
+    // 6. Input: the keyboard and the game controllers; the window's destruction releases them.
+    if (InitializeDirectInput(m_hInstance, window) == 0) {
+        return 0;
+    }
     // 7. Sound: the engine and its mastering voice; the window's destruction releases them.
     if (FAILED(InitializeXAudio2())) {
         return 0;
@@ -219,7 +224,11 @@ void CMainApp::Frame() {
     if (common != nullptr) {
         common->Update();
     }
-    // 2. input: CVirtualInputDevice::Update
+    // 2. The game's buttons from this frame's keys, mouse edges and wheel.
+    if (CVirtualInputDevice* input = CQZSingleton<CVirtualInputDevice>::GetInstance()) {
+        input->Update(g_KeyBoard.GetState(), common != nullptr ? common->GetMouseTrig() : 0,
+                      common != nullptr ? common->GetWheel() : 0);
+    }
     // 3. rendering manager: BeginFrame empties the render-object tables, the render process updates
     // 4. The scene flow and every scene on the stack.
     m_sceneManager.Update();

@@ -5,7 +5,6 @@
 #include "engine/app/QZDirectXApp.h"
 #include "engine/graphics/DirectXGraphicsPort.h"
 #include "game/app/AppKeyEvent.h"
-#include "game/scene/DefoSceneFactory.h"
 #include "game/scene/SceneManager.h"
 
 // The window-class name and the first caption; the scenario may set another caption.
@@ -15,7 +14,8 @@ constexpr char kInstanceMutexName[] = "Trial_Zelvo000";
 
 class CMainApp : public CQZDirectXApp {
 public:
-    CMainApp();
+    // The scene flow starts its scenes through the factory; without one it starts none.
+    explicit CMainApp(ISceneFactoryPort* sceneFactory = nullptr);
     ~CMainApp() override = default;
 
     int Init() override;
@@ -38,8 +38,6 @@ protected:
 
 private:
     CDirectXGraphicsPort m_graphicsPort;
-    // Declared before the scene manager, so it outlives it.
-    CDefoSceneFactoryPort m_sceneFactory;
     bool m_startupFailed = false;
     // Exit restores the timer resolution only when Init raised it.
     bool m_timerPeriodRaised = false;

@@ -93,7 +93,7 @@ TEST(SaveFolder, FailureEndsTheProgramBeforeAnyWindowOrLog) {
     const unsigned videoRequests = qzplatform::VideoRequests();
     const unsigned windowSlots = g_WindowTable.GetSlotCount();
     const std::size_t liveWindows = LiveWindows();
-    EXPECT_EQ(RunGameInWorkingFolder(), 1);
+    EXPECT_EQ(RunGameInWorkingFolder({}), 1);
     EXPECT_EQ(boxes.calls.size(), 1u);
     // The settings were read first.
     EXPECT_EQ(g_AppSetting.fullWidth, 1024);

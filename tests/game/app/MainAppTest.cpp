@@ -5,14 +5,18 @@
 #include "engine/core/QZSingleton.h"
 #include "engine/file/QZFile.h"
 #include "engine/file/QZFileArchiveSystem.h"
+#include "engine/input/DirectInput.h"
+#include "engine/input/VirtualInputDevice.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SystemInfoPort.h"
+#include "game/scene/ScenePorts.h"
 #include "game/state/ConfigDataManager.h"
 #include "generated/BuildKeys.h"
+#include "platform/dinput/fake/FakeDInput.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Mutex.h"
 #include "platform/win32/Time.h"
@@ -21,6 +25,7 @@
 #include "tests/game/vm/VmTestSupport.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/archive/ArchivePacker.h"
@@ -41,6 +46,8 @@ using Log = std::vector<std::string>;
 // The game application with its DirectX start-up scripted and its frames and exit counted.
 class ProbeApp : public CMainApp {
 public:
+    explicit ProbeApp(ISceneFactoryPort* scenes = nullptr) : CMainApp(scenes) {}
+
     std::function<int(ProbeApp&)> initDirectX;
     std::function<void(ProbeApp&)> onFrame;
     int initDirectXCalls = 0;
@@ -91,6 +98,7 @@ protected:
     void SetUp() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
         Events().clear();
         g_AppSetting.ResetToDefaults();
@@ -99,6 +107,7 @@ protected:
     void TearDown() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
     }
 
@@ -478,8 +487,18 @@ int CountLines(const std::string& log, std::string_view text) {
     return count;
 }
 
-// Without the novel and movie scenes the program's factory logs each request and the flow
-// goes on: a request every other frame.
+// A factory that makes no scene: the flow goes on, and names a scene every other frame.
+class CountingSceneFactory : public ISceneFactoryPort {
+public:
+    std::unique_ptr<IBaseSceneState> MakeNovelScene() override { return nullptr; }
+    bool LoadScenario(const std::string&) override { return false; }
+    std::unique_ptr<IBaseSceneState> MakeMovieScene(const std::string& name) override {
+        movies.push_back(name);
+        return nullptr;
+    }
+    std::vector<std::string> movies;
+};
+
 TEST_F(MainApp, StartUpLoadsTheSceneFlowAndEveryFrameRunsIt) {
     qztest::Bytes code = qztest::Assemble(R"(
 top:
@@ -494,18 +513,18 @@ name:
                                           VmMachine::Scene);
     std::filesystem::create_directories(m_folder / "bin");
     qztest::WriteFile(m_folder / "bin/Scene.bin", std::string(code.begin(), code.end()));
-    ProbeApp app;
-    std::vector<int> requests;
+    CountingSceneFactory scenes;
+    ProbeApp app(&scenes);
+    std::vector<std::size_t> requests;
     app.onFrame = [&](ProbeApp& a) {
-        requests.push_back(
-            CountLines(qztest::ReadFile(m_folder / "log.txt"),
-                       "No movie scene in this build: [movie\\op.mpg] not played\n"));
+        requests.push_back(scenes.movies.size());
         if (a.frames == 3) {
             a.RequestClose();
         }
     };
     EXPECT_EQ(RunMainApp(app), 0);
-    EXPECT_EQ(requests, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(requests, (std::vector<std::size_t>{1, 1, 2}));
+    EXPECT_EQ(scenes.movies.front(), "movie\\op.mpg");
     EXPECT_EQ(app.GetSceneManager().GetVCPU().GetPointer().GetCode()->GetName(), "bin\\Scene.bin");
 }
 
@@ -520,6 +539,56 @@ TEST_F(MainApp, WithoutTheSceneFlowStartUpGoesOnWithOneLogLine) {
     EXPECT_EQ(app.frames, 5);
     EXPECT_EQ(CountLines(qztest::ReadFile(m_folder / "log.txt"), "[bin\\Scene.bin]"), 1);
     EXPECT_EQ(app.GetSceneManager().GetState(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The input start-up's place in the DirectX start-up, the mouse on the main window, and every
+// frame reading the devices before the game's buttons are worked out.
+TEST_F(MainApp, EveryFrameReadsTheDevicesThenTheGamesButtons) {
+    qzdinput::fake::Install();
+    qzdinput::fake::Key(2, DIK_RETURN, true);
+    qzdinput::fake::Button(3, 0, true);
+    qzdinput::fake::Wheel(4, 120);
+    qzdinput::fake::Pointer(4, 12, 34);
+    ProbeApp app;
+    app.initDirectX = [](ProbeApp& a) {
+        return InitializeDirectInput(a.GetInstanceHandle(), a.Hwnd());
+    };
+    std::vector<int> next;
+    std::vector<int> wheelUp;
+    app.onFrame = [&](ProbeApp& a) {
+        CVirtualInputDevice* input = CQZSingleton<CVirtualInputDevice>::PeekInstance();
+        ASSERT_NE(input, nullptr);
+        next.push_back(input->IsNext());
+        wheelUp.push_back(input->IsWheelUp());
+        if (a.frames == 4) {
+            EXPECT_EQ(Common()->GetMouseX(), 12);
+            EXPECT_EQ(Common()->GetMouseY(), 34);
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(next, (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(wheelUp, (std::vector<int>{0, 0, 0, 1}));
+    std::vector<std::string> mouseCalls;
+    for (const qzdinput::fake::Call& call : qzdinput::fake::Calls()) {
+        if (call.device == "mouse" && call.op != "GetDeviceState") {
+            mouseCalls.push_back(call.op);
+        }
+    }
+    // Made in Init after the DirectX start-up, released with the window.
+    EXPECT_EQ(mouseCalls,
+              (std::vector<std::string>{"CreateDevice", "SetDataFormat", "SetCooperativeLevel",
+                                        "Acquire", "Unacquire", "Release"}));
+    EXPECT_EQ(qzdinput::fake::CallsOf("GetDeviceState").size(), 8u);
+    EXPECT_EQ(g_pDirectInput, nullptr);
+    EXPECT_EQ(qzdinput::fake::LiveObjects(), 0);
+    const std::string log = qztest::ReadFile(m_folder / "log.txt");
+    EXPECT_TRUE(qztest::LogsInputStartAndRelease(log)) << log;
+    qzdinput::fake::Uninstall();
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #pragma once
-// The scene factory as the program has it while the novel and movie scenes are not built: it
-// makes no scene and logs one line per request, so the flow goes on as for an unknown kind.
+// The scenes the scene flow starts, as the program makes them. The novel and movie scenes are
+// not built yet: each request is one log line and no scene, so the flow goes on as for an
+// unknown kind.
 
 #include "game/scene/ScenePorts.h"
 
-class CDefoSceneFactoryPort : public ISceneFactoryPort {
+class CProgramSceneFactory : public ISceneFactoryPort {
 public:
     std::unique_ptr<IBaseSceneState> MakeNovelScene() override { return nullptr; }
     // The request's one log line.

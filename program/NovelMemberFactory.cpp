@@ -1,4 +1,4 @@
-#include "game/app/NovelMemberFactory.h"
+#include "program/NovelMemberFactory.h"
 
 #include "game/app/GamePorts.h"
 #include "game/sound/NovelSoundPorts.h"
@@ -8,6 +8,7 @@ std::unique_ptr<IVoiceBufferPort> CDefoNovelMemberFactory::MakeVoiceBuffer(CVoic
 }
 
 void CDefoNovelMemberFactory::InstallPorts(CNovelSystem& system) {
+    system.SetInputPort(&m_input);
     CVCPUNovel& cpu = system.GetVCPU();
     InstallGamePorts(cpu);
     cpu.SetBGMManagerPort(&GetGameBGMManagerPort());

@@ -1,0 +1,26 @@
+#pragma once
+// The composition root: the one place that sees every layer. It hands each component's real
+// implementation to the ports of the layers below and runs the game with them.
+
+#include "game/app/GameMain.h"
+#include "program/NovelMemberFactory.h"
+#include "program/SceneFactory.h"
+
+class CProgram {
+public:
+    // Installs the process-wide ports; the destructor takes them back.
+    CProgram();
+    ~CProgram();
+    CProgram(const CProgram&) = delete;
+    CProgram& operator=(const CProgram&) = delete;
+
+    // What the game application is built with.
+    GameWiring Wiring();
+
+private:
+    CDefoNovelMemberFactory m_novelMembers;
+    CProgramSceneFactory m_scenes;
+};
+
+// The whole program as qzgame runs it; its exit status.
+int ProgramMain();

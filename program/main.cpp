@@ -1,0 +1,5 @@
+#include "program/Program.h"
+
+int main() {
+    return ProgramMain();
+}
