@@ -3,13 +3,14 @@
 // in the same run. The last line gives the ratio; the layer should take at most 1.5 times
 // direct GL's time.
 
-#include "bench/common/RatioReporter.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3DX.h"
 #include "platform/d3d9/gl/GlContext.h"
 #include "platform/win32/Window.h"
 
 #include <SDL.h>
+#include "bench/support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -212,8 +213,7 @@ BENCHMARK(BM_DirectGLQuads)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
-    qzbench::RatioReporter reporter("BM_LayerQuads", "BM_DirectGLQuads", "layer / direct GL",
-                                    1.5);
+    qzbench::RatioReporter reporter("BM_LayerQuads", "BM_DirectGLQuads", "layer / direct GL", 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -4,7 +4,7 @@
 // the sound managers on the scripted sound engine. items_per_second is lines per second; the
 // last line gives the ratio, which should be at most 3.
 
-#include "bench/common/RatioReporter.h"
+#include "bench/support/RatioReporter.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "engine/sound/QZXAudio2.h"

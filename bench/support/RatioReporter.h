@@ -1,6 +1,6 @@
 #pragma once
-// The console table, then one line: the first benchmark's real time over the second's, against
-// its target. Both run in the same process, so they see the same machine.
+// The console reporter of the benchmarks that compare two ways of doing one thing: after the
+// usual table, one line with the first benchmark's real time as a multiple of the second's.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,8 @@ namespace qzbench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter(std::string numerator, std::string denominator, std::string label,
-                  double target)
+    // label introduces the ratio on its line ("layer / direct GL"); target is its bound.
+    RatioReporter(std::string numerator, std::string denominator, std::string label, double target)
         : m_numerator(std::move(numerator)), m_denominator(std::move(denominator)),
           m_label(std::move(label)), m_target(target) {}
 
@@ -27,12 +27,11 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto numerator = m_times.find(m_numerator);
-        auto denominator = m_times.find(m_denominator);
-        if (numerator != m_times.end() && denominator != m_times.end() &&
-            denominator->second > 0) {
+        auto top = m_times.find(m_numerator);
+        auto bottom = m_times.find(m_denominator);
+        if (top != m_times.end() && bottom != m_times.end() && bottom->second > 0) {
             std::printf("%s: %.2f (target at most %.2f)\n", m_label.c_str(),
-                        numerator->second / denominator->second, m_target);
+                        top->second / bottom->second, m_target);
         }
     }
 
