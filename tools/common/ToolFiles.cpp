@@ -8,22 +8,13 @@
 
 namespace qztools {
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temp = path + ".tmp";
+bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size) {
+    const std::string temp = path + ".tmp";
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        file.flush();
+        if (!file) {
             std::remove(temp.c_str());
             return false;
         }
@@ -33,6 +24,15 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
         return false;
     }
     return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 int DumpFile(const char* tool, const std::string& path, const Describer& describe) {
