@@ -12,8 +12,6 @@
 #include <cstring>
 #include <memory>
 
-QZMeshManager g_MeshManager;
-
 namespace {
 
 template <class T>
@@ -300,28 +298,12 @@ void CQZMesh::OnResetDevice() {
     SafeRelease(m_pBackupMesh);
 }
 
-namespace {
-
-int Register(std::unique_ptr<CQZMesh> mesh, QZMeshHandle* handle) {
-    QZMeshHandle added;
-    if (!g_MeshManager.Add(mesh.get(), &added)) {
-        return 0;
-    }
-    mesh.release();
-    if (handle != nullptr) {
-        *handle = added;
-    }
-    return 1;
-}
-
-} // namespace
-
 int LoadMesh(QZMeshHandle* handle, const char* name) {
     auto mesh = std::make_unique<CQZMesh>();
     if (FAILED(mesh->LoadMeshFile(name))) {
         return 0;
     }
-    return Register(std::move(mesh), handle);
+    return AddOwned(g_MeshManager, std::move(mesh), handle);
 }
 
 int CreateQuadMesh(QZMeshHandle* handle) {
@@ -329,19 +311,15 @@ int CreateQuadMesh(QZMeshHandle* handle) {
     if (FAILED(mesh->CreateFVF(2, 4, D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_TEX1))) {
         return 0;
     }
-    return Register(std::move(mesh), handle);
+    return AddOwned(g_MeshManager, std::move(mesh), handle);
 }
 
 void OnLostDeviceMeshes() {
-    for (CQZMesh* mesh = g_MeshManager.GetFirst(); mesh != nullptr; mesh = g_MeshManager.GetNext()) {
-        mesh->OnLostDevice();
-    }
+    CallEach(g_MeshManager, &CQZMesh::OnLostDevice);
 }
 
 void OnResetDeviceMeshes() {
-    for (CQZMesh* mesh = g_MeshManager.GetFirst(); mesh != nullptr; mesh = g_MeshManager.GetNext()) {
-        mesh->OnResetDevice();
-    }
+    CallEach(g_MeshManager, &CQZMesh::OnResetDevice);
 }
 
 void ReleaseAllMeshes() {

@@ -78,6 +78,7 @@ private:
 };
 
 using QZMeshManager = CQZHandleManager<CQZMesh, QZMeshHandle>;
+// Defined with the other device resources' registries, before the resource tables.
 extern QZMeshManager g_MeshManager;
 
 // 1 with the mesh registered and its handle written; 0 with nothing registered and the handle

@@ -154,15 +154,9 @@ CSpriteTextureInfoNode* CBaseRenderObject::GetStage(std::uint32_t stage) const {
 
 CBaseRenderObject* CreateRenderObject(RenderObjectHandle* handle) {
     auto object = std::make_unique<CBaseRenderObject>();
-    object->InitStages();
-    RenderObjectHandle added;
-    if (!g_RenderObjectManager.Add(object.get(), &added)) {
-        return nullptr;
-    }
-    if (handle != nullptr) {
-        *handle = added;
-    }
-    return object.release();
+    CBaseRenderObject* made = object.get();
+    made->InitStages();
+    return AddOwned(g_RenderObjectManager, std::move(object), handle) != 0 ? made : nullptr;
 }
 
 } // namespace RenderSystem

@@ -1,7 +1,7 @@
 #include "engine/render/RenderElementManager.h"
 
 #include "engine/graphics/DirectXGraphics.h"
-#include "engine/render/TextureLookup.h"
+#include "engine/graphics/QZDefoTexture.h"
 
 namespace RenderSystem {
 
@@ -20,7 +20,9 @@ void CRenderElementManager::SetTexture(std::uint32_t stage, TextureHandle handle
     }
     m_bound[stage] = handle.GetValue();
     if (g_pD3DDevice != nullptr) {
-        g_pD3DDevice->SetTexture(stage, TextureOfHandle(handle));
+        // A handle that names no texture binds none.
+        CQZDefoTexture* texture = g_TextureManager.Get(handle);
+        g_pD3DDevice->SetTexture(stage, texture != nullptr ? texture->GetTexture() : nullptr);
     }
 }
 

@@ -8,23 +8,6 @@
 VSParamManager& g_VSParamManager = *new VSParamManager();
 PSParamManager& g_PSParamManager = *new PSParamManager();
 
-namespace {
-
-template <class Block, class Manager, class HandleType>
-Block* Create(Manager& manager, HandleType* handle) {
-    auto block = std::make_unique<Block>();
-    HandleType added;
-    if (!manager.Add(block.get(), &added)) {
-        return nullptr;
-    }
-    if (handle != nullptr) {
-        *handle = added;
-    }
-    return block.release();
-}
-
-} // namespace
-
 void CVSParamInfo::Apply() {
     int upload = std::clamp(count, 0, kVSParamRegisters);
     if (upload != 0 && g_pD3DDevice != nullptr) {
@@ -57,18 +40,16 @@ void CPSParamInfo::Apply() {
 }
 
 CVSParamInfo* CreateVSParamInfo(VSParamHandle* handle) {
-    CVSParamInfo* block = Create<CVSParamInfo>(g_VSParamManager, handle);
-    if (block != nullptr) {
-        block->count = 0;
-        block->worldViewProjectionRegister = -1;
-    }
-    return block;
+    auto block = std::make_unique<CVSParamInfo>();
+    CVSParamInfo* made = block.get();
+    made->count = 0;
+    made->worldViewProjectionRegister = -1;
+    return AddOwned(g_VSParamManager, std::move(block), handle) != 0 ? made : nullptr;
 }
 
 CPSParamInfo* CreatePSParamInfo(PSParamHandle* handle) {
-    CPSParamInfo* block = Create<CPSParamInfo>(g_PSParamManager, handle);
-    if (block != nullptr) {
-        block->count = 0;
-    }
-    return block;
+    auto block = std::make_unique<CPSParamInfo>();
+    CPSParamInfo* made = block.get();
+    made->count = 0;
+    return AddOwned(g_PSParamManager, std::move(block), handle) != 0 ? made : nullptr;
 }

@@ -9,11 +9,13 @@
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZDefoTexture.h"
 #include "engine/graphics/QZIndexBuffer.h"
+#include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
 #include "engine/graphics/QZSurface.h"
 #include "engine/graphics/QZVertexBuffer.h"
 #include "engine/graphics/QZZBuffer.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/RenderElementManager.h"
 #include "engine/render/ResourceManager.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -287,19 +289,21 @@ TEST_F(MainAppGraphics, StartUpPutsEveryKindOnTheDeviceListsInOrder) {
         a.RequestClose();
     };
     EXPECT_EQ(RunMainApp(app), 0);
-    // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, (meshes,)
-    // surfaces.
+    // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, meshes,
+    // surfaces; then the render system's texture cache, which a reset empties.
     EXPECT_EQ(lost, (std::vector<DeviceCallback>{&OnLostDeviceTextures, &OnLostDeviceIndexBuffers,
-                                                 &OnLostDeviceVertexBuffers,
-                                                 &OnLostDeviceZBuffers, &OnLostDeviceSurfaces}));
+                                                 &OnLostDeviceVertexBuffers, &OnLostDeviceZBuffers,
+                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces}));
     EXPECT_EQ(reset,
               (std::vector<DeviceCallback>{&OnResetDeviceTextures, &OnResetDeviceIndexBuffers,
                                            &OnResetDeviceVertexBuffers, &OnResetDeviceZBuffers,
-                                           &OnResetDeviceSurfaces}));
-    EXPECT_EQ(release, (std::vector<DeviceCallback>{
-                           &ReleaseAllTextures, &ReleaseAllIndexBuffers, &ReleaseAllVertexBuffers,
-                           &KeepZBuffersAtRelease, &ReleaseAllVertexShaders,
-                           &ReleaseAllPixelShaders, &ReleaseAllSurfaces}));
+                                           &OnResetDeviceMeshes, &OnResetDeviceSurfaces,
+                                           &RenderSystem::OnResetDeviceTextureCache}));
+    EXPECT_EQ(release,
+              (std::vector<DeviceCallback>{&ReleaseAllTextures, &ReleaseAllIndexBuffers,
+                                           &ReleaseAllVertexBuffers, &KeepZBuffersAtRelease,
+                                           &ReleaseAllVertexShaders, &ReleaseAllPixelShaders,
+                                           &ReleaseAllMeshes, &ReleaseAllSurfaces}));
 }
 
 TEST_F(MainAppGraphics, TheBuiltInShadersLoadIntoTheTablesOrAreNamed) {
@@ -311,6 +315,7 @@ TEST_F(MainAppGraphics, TheBuiltInShadersLoadIntoTheTablesOrAreNamed) {
         EXPECT_NE(Log().find(std::string("[") + name + "]"), std::string::npos) << name;
     }
     EXPECT_EQ(RenderSystem::g_ResourceManager.m_textures.GetSize(), 1);
+    EXPECT_EQ(RenderSystem::g_ResourceManager.m_meshes.GetSize(), 5);
     EXPECT_EQ(RenderSystem::g_ResourceManager.m_vertexShaders.GetSize(), 5);
     EXPECT_EQ(RenderSystem::g_ResourceManager.m_pixelShaders.GetSize(), 1);
 }
