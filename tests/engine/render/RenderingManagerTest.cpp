@@ -1,6 +1,7 @@
 // The rendering manager and render objects on the recording fake: tables, the depth sort, the
 // frame, the world matrices, an object's calls and the texture-binding cache.
 
+#include "engine/graphics/QZDefoTexture.h"
 #include "engine/render/RenderModel.h"
 #include "engine/render/Shader.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -21,6 +22,15 @@ using Lines = std::vector<std::string>;
 
 class RenderingManagerTest : public RenderTest {
 protected:
+    void TearDown() override {
+        g_TextureManager.ReleaseAll();
+        RenderTest::TearDown();
+    }
+    Handle<_tagQZTexture> Texture() {
+        Handle<_tagQZTexture> texture;
+        EXPECT_EQ(CreateTexture(&texture, D3DFMT_A8R8G8B8, 8, 8, 0), 1);
+        return texture;
+    }
     // An object at depth z that marks itself in the calls by its cull mode.
     RenderObjectHandle Marked(float z, DWORD marker) {
         RenderObjectHandle handle;
@@ -316,7 +326,7 @@ TEST_F(RenderingManagerTest, AnObjectSetsItsStateInOrderThenDraws) {
     object->SetCullMode(D3DCULL_NONE);
     RenderSystem::CSpriteTextureInfoNode* stage = object->GetStage(2);
     stage->SetEnabled(1);
-    stage->SetTexture(Handle<_tagQZTexture>(0x00010001u));
+    stage->SetTexture(Texture());
     stage->PushStagePreset(0);
     stage->PushSamplerPreset(1);
     auto* model = new RenderSystem::CRenderMemoryMesh();
@@ -340,7 +350,7 @@ TEST_F(RenderingManagerTest, AnObjectSetsItsStateInOrderThenDraws) {
                            "SetVertexShader(null)",
                            "SetPixelShader(null)",
                            "SetTransform(256)",
-                           "SetTexture(2,null)",
+                           "SetTexture(2,texture)",
                            "SetTextureStageState(2,2,2)",
                            "SetTextureStageState(2,3,1)",
                            "SetTextureStageState(2,5,2)",
@@ -359,8 +369,7 @@ TEST_F(RenderingManagerTest, AnObjectSetsItsStateInOrderThenDraws) {
 }
 
 TEST_F(RenderingManagerTest, TheTextureCacheBindsEachHandleOncePerStage) {
-    using TextureHandle = Handle<_tagQZTexture>;
-    const TextureHandle texture(0x00010001u);
+    const Handle<_tagQZTexture> texture = Texture();
     manager->AddTable(16);
     manager->BeginFrame();
     std::vector<RenderObjectHandle> handles;
@@ -374,7 +383,7 @@ TEST_F(RenderingManagerTest, TheTextureCacheBindsEachHandleOncePerStage) {
     Calls();
     manager->SortTable(0);
     manager->DrawDescending();
-    EXPECT_EQ(Calls({"SetTexture"}).size(), 1u);
+    EXPECT_EQ(Calls({"SetTexture"}), (Lines{"SetTexture(0,texture)"}));
     EXPECT_EQ(manager->GetElementManager().GetBound(0), texture);
 
     // A disabled stage unbinds only what the cache holds.
@@ -396,7 +405,7 @@ TEST_F(RenderingManagerTest, TheTextureCacheBindsEachHandleOncePerStage) {
     Calls();
     RenderSystem::g_RenderObjectManager.Get(handles[1])->Render();
     RenderSystem::g_RenderObjectManager.Get(handles[2])->Render();
-    EXPECT_EQ(Calls({"SetTexture"}).size(), 1u);
+    EXPECT_EQ(Calls({"SetTexture"}), (Lines{"SetTexture(0,texture)"}));
 }
 
 } // namespace
