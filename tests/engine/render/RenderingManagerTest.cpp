@@ -88,15 +88,11 @@ TEST_F(RenderingManagerTest, TablesSortByDepthBothWays) {
 }
 
 TEST_F(RenderingManagerTest, TheDepthKeyIsZThroughTheViewProjection) {
+    qztest::SetScreenCamera(g_pD3DDevice);
     D3DXMATRIX view;
     D3DXMATRIX projection;
-    D3DXVECTOR3 eye(0, 0, -300);
-    D3DXVECTOR3 at(0, 0, 0);
-    D3DXVECTOR3 up(0, 1, 0);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixOrthoOffCenterLH(&projection, 0, 800, 600, 0, 1, 601);
-    g_pD3DDevice->SetTransform(D3DTS_VIEW, &view);
-    g_pD3DDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    g_pD3DDevice->GetTransform(D3DTS_VIEW, &view);
+    g_pD3DDevice->GetTransform(D3DTS_PROJECTION, &projection);
     manager->AddTable(4);
     manager->BeginFrame();
     // Nearer the camera is a smaller key: back to front draws the far one first.

@@ -529,16 +529,7 @@ public:
         }
     }
     void Render() override {
-        IDirect3DDevice9* device = g_pD3DDevice;
-        D3DXMATRIX view;
-        D3DXMATRIX projection;
-        D3DXVECTOR3 eye(0, 0, -300);
-        D3DXVECTOR3 at(0, 0, 0);
-        D3DXVECTOR3 up(0, 1, 0);
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixOrthoOffCenterLH(&projection, 0, 800, 600, 0, 1, 601);
-        device->SetTransform(D3DTS_VIEW, &view);
-        device->SetTransform(D3DTS_PROJECTION, &projection);
+        qztest::SetScreenCamera(g_pD3DDevice);
         static const QZStateListEntry kBase[] = {{D3DRS_LIGHTING, FALSE},
                                                  {D3DRS_ALPHABLENDENABLE, TRUE},
                                                  {D3DRS_ALPHATESTENABLE, TRUE},
