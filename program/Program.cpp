@@ -1,14 +1,32 @@
 #include "program/Program.h"
 
+#include "engine/core/QZLogManager.h"
+#include "engine/core/QZSingleton.h"
 #include "game/app/SystemInfoPort.h"
 #include "presentation/script/SystemInfo.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+void WriteFontLine(const std::string& line) {
+    if (CQZLogManager* log = CQZSingleton<CQZLogManager>::PeekInstance()) {
+        log->Write("%s\n", line.c_str());
+    }
+}
+
+} // namespace
 
 CProgram::CProgram() {
     SetSystemInfoPort(&SystemInfoPort());
     CNovelSystem::SetMemberFactory(&m_novelMembers);
+    // The font layer's lines go to log.txt with the rest.
+    m_previousFontSink = qzgdi::SetLogSink(&WriteFontLine);
 }
 
 CProgram::~CProgram() {
+    qzgdi::SetLogSink(std::move(m_previousFontSink));
     CNovelSystem::SetMemberFactory(nullptr);
     SetSystemInfoPort(nullptr);
 }
@@ -22,5 +40,8 @@ GameWiring CProgram::Wiring() {
 int ProgramMain() {
     // Static, so the ports outlive every singleton the run creates.
     static CProgram program;
-    return GameMain(program.Wiring());
+    const int status = GameMain(program.Wiring());
+    // FreeType and fontconfig end while the program still runs, not in a static destructor.
+    qzgdi::Shutdown();
+    return status;
 }
