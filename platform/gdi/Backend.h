@@ -4,6 +4,7 @@
 // whole process; both start on first use. Main thread only.
 
 #include "platform/gdi/Gdi.h"
+#include "platform/win32/LayerLog.h"
 
 #include <functional>
 #include <string>
@@ -11,7 +12,7 @@
 namespace qzgdi {
 
 // One line per refusal or replacement (code page 932, no trailing newline). Default: stderr.
-using LogSink = std::function<void(const std::string& line)>;
+using LogSink = qzplatform::LogSink;
 LogSink SetLogSink(LogSink sink);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -6,11 +6,11 @@
 #include "platform/win32/CodePage.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 struct HFONT__ {
     LOGFONTA logfont{};
@@ -38,9 +38,9 @@ std::unordered_set<HDC__*>& Contexts() {
     return contexts;
 }
 
-qzgdi::LogSink& CurrentSink() {
-    static qzgdi::LogSink sink;
-    return sink;
+qzplatform::LayerLog& TheLog() {
+    static qzplatform::LayerLog log("gdi");
+    return log;
 }
 
 // What a fresh memory context holds, as GDI's system font: a cell 16 pixels high.
@@ -228,22 +228,14 @@ DWORD GetGlyphOutlineA(HDC dc, UINT code, UINT format, GLYPHMETRICS* metrics, DW
 namespace qzgdi {
 
 LogSink SetLogSink(LogSink sink) {
-    LogSink previous = std::move(CurrentSink());
-    CurrentSink() = std::move(sink);
-    return previous;
+    return TheLog().SetSink(std::move(sink));
 }
 
 void Log(const char* format, ...) {
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    TheLog().Write(format, args);
     va_end(args);
-    if (CurrentSink()) {
-        CurrentSink()(buffer);
-    } else {
-        std::fprintf(stderr, "gdi: %s\n", buffer);
-    }
 }
 
 bool DescribeFont(HFONT font, FontSource* source) {
