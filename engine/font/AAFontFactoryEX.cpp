@@ -20,8 +20,8 @@ HFONT CAAFontFactoryEX::Create(int height, const char* face, int bold, int itali
     DeleteFont();
     m_font = CreateFontA(height, height / 2, 0, 0, bold != 0 ? FW_BOLD : FW_NORMAL,
                          static_cast<DWORD>(italic), static_cast<DWORD>(underline),
-                         static_cast<DWORD>(strikeout), SHIFTJIS_CHARSET, 0, 0,
-                         ANTIALIASED_QUALITY, 0, face);
+                         static_cast<DWORD>(strikeout), SHIFTJIS_CHARSET, 0, 0, ANTIALIASED_QUALITY,
+                         0, face);
     m_height = height;
     m_face = face != nullptr ? face : "";
     m_loggedCodes.clear();
@@ -51,8 +51,8 @@ void CAAFontFactoryEX::End() {
     m_previous = nullptr;
 }
 
-BYTE* CAAFontFactoryEX::GetGlyphBitmap(UINT code, int& width, int& height, int& originX,
-                                       int& top, int& advanceX, int& advanceY, int& pitch,
+BYTE* CAAFontFactoryEX::GetGlyphBitmap(UINT code, int& width, int& height, int& originX, int& top,
+                                       int& advanceX, int& advanceY, int& pitch,
                                        const MAT2* transform) {
     GLYPHMETRICS gm{};
     const DWORD size = GetGlyphOutlineA(m_dc, code, GGO_GRAY8_BITMAP, &gm, 0, nullptr, transform);
@@ -68,7 +68,8 @@ BYTE* CAAFontFactoryEX::GetGlyphBitmap(UINT code, int& width, int& height, int& 
     height = static_cast<int>(gm.gmBlackBoxY);
     pitch = (width + 3) & ~3;
     // A blank glyph's box says nothing about its bitmap, which is empty.
-    if (size == 0 || static_cast<std::uint64_t>(pitch) * static_cast<std::uint64_t>(height) > size) {
+    if (size == 0 ||
+        static_cast<std::uint64_t>(pitch) * static_cast<std::uint64_t>(height) > size) {
         width = height = pitch = 0;
         return g_EmptyBitmap;
     }
@@ -88,8 +89,7 @@ BYTE* CAAFontFactoryEX::GetGlyphBitmap(UINT code, int& width, int& height, int& 
 
 BYTE* CAAFontFactoryEX::GetGlyph(UINT code, int& width, int& height, int& originX, int& top,
                                  int& advanceX, int& advanceY, int& pitch) {
-    return GetGlyphBitmap(code, width, height, originX, top, advanceX, advanceY, pitch,
-                          &kIdentity);
+    return GetGlyphBitmap(code, width, height, originX, top, advanceX, advanceY, pitch, &kIdentity);
 }
 
 BYTE* CAAFontFactoryEX::EmptyGlyph(UINT code, int& width, int& height, int& originX, int& top,

@@ -16,10 +16,9 @@ struct Alias {
 
 // The faces every Windows machine in Japan has, as their Japanese and their Latin names.
 constexpr Alias kAliases[] = {
-    {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},
-    {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
-    {"ＭＳ 明朝", "IPAMincho"},       {"MS Mincho", "IPAMincho"},
-    {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"MS PMincho", "IPAPMincho"},
+    {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},   {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"MS PGothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"},   {"MS Mincho", "IPAMincho"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},  {"MS PMincho", "IPAPMincho"},
 };
 
 const FcChar8* Fc(const std::string& text) {
@@ -43,8 +42,7 @@ std::map<MatchKey, std::shared_ptr<const FaceMatch>>& Kept() {
 
 std::string AliasFor(const std::string& faceUtf8) {
     for (const Alias& alias : kAliases) {
-        if (FcStrCmpIgnoreCase(Fc(faceUtf8), reinterpret_cast<const FcChar8*>(alias.name)) ==
-            0) {
+        if (FcStrCmpIgnoreCase(Fc(faceUtf8), reinterpret_cast<const FcChar8*>(alias.name)) == 0) {
             return alias.family;
         }
     }

@@ -46,8 +46,7 @@ private:
 // Sorted by fontconfig for the family (empty: any), Japanese, an OpenType weight (1..1000)
 // and slant. Kept and shared: the same request gives the same match. Null when fontconfig
 // cannot start.
-std::shared_ptr<const FaceMatch> MatchFaces(const std::string& familyUtf8, int weight,
-                                            bool italic);
+std::shared_ptr<const FaceMatch> MatchFaces(const std::string& familyUtf8, int weight, bool italic);
 
 // Forgets every kept match and ends fontconfig; the next match starts it again. The caller
 // makes sure no match is held anywhere else.

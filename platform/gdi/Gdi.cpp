@@ -93,10 +93,9 @@ void CopyFaceName(const char* face, char* out) {
 
 } // namespace
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  const char* faceName) {
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName) {
     if (std::labs(static_cast<long>(height)) > kMaxHeight) {
         qzgdi::Log("Font height %d refused: at most %ld pixels", height, kMaxHeight);
         return nullptr;

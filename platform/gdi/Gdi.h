@@ -86,10 +86,9 @@ struct MAT2 {
 // and pitch are kept in the LOGFONTA and change nothing drawn; glyphs keep the face's own
 // proportions. A face that is not found is replaced by the closest Japanese one (one log line
 // per face name).
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  const char* faceName);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName);
 // A font still selected into a context leaves it holding its stock font.
 BOOL DeleteObject(HGDIOBJ object);
 // For a font: the LOGFONTA it was created with. Without a buffer, the size it needs.

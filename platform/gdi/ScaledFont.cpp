@@ -100,14 +100,13 @@ constexpr std::array<BYTE, 256> MakeLevels() {
 constexpr std::array<BYTE, 256> kLevels = MakeLevels();
 
 std::string Utf8ToCp932(const std::string& utf8) {
-    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
+    int units =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (units <= 0) {
         return {};
     }
     std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        units);
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
     int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
     WideCharToMultiByte(CP_ACP, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
@@ -133,8 +132,8 @@ std::unique_ptr<ScaledFont> ScaledFont::Create(const LOGFONTA& logfont) {
         utf8 = qzplatform::Cp932ToUtf8(name);
     }
     const std::string alias = AliasFor(utf8);
-    const int weight = std::clamp<int>(logfont.lfWeight == 0 ? FW_NORMAL : logfont.lfWeight, 1,
-                                       1000);
+    const int weight =
+        std::clamp<int>(logfont.lfWeight == 0 ? FW_NORMAL : logfont.lfWeight, 1, 1000);
     std::unique_ptr<ScaledFont> font(new ScaledFont());
     font->m_bold = weight >= FW_BOLD;
     font->m_italic = logfont.lfItalic != 0;

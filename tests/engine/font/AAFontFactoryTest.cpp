@@ -1,6 +1,6 @@
-#include "engine/font/AAFontFactoryEX.h"
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/font/AAFontFactoryEX.h"
 #include "engine/font/FontBMPBuffer.h"
 #include "platform/gdi/Backend.h"
 #include "tests/support/GdiLog.h"
@@ -106,8 +106,8 @@ TEST_F(Rasteriser, GlyphsAtHeight24) {
         EXPECT_LE(g.top + g.height, 25) << c.what;
         EXPECT_EQ(g.advanceY, 0) << c.what;
         for (int i = 0; i < g.pitch * g.height; ++i) {
-            ASSERT_EQ(alphas.count(g.bits[i]), 1u) << c.what << " byte " << i << " is "
-                                                   << static_cast<int>(g.bits[i]);
+            ASSERT_EQ(alphas.count(g.bits[i]), 1u)
+                << c.what << " byte " << i << " is " << static_cast<int>(g.bits[i]);
         }
     }
     Glyph square = Render(0x81A1);

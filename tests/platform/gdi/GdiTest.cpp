@@ -1,6 +1,6 @@
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/Backend.h"
 #include "platform/gdi/CodeTable.h"
-#include "platform/gdi/Gdi.h"
 #include "tests/support/GdiLog.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +52,8 @@ public:
     };
     Glyph Render(UINT code) const {
         Glyph glyph;
-        glyph.size = GetGlyphOutlineA(m_dc, code, GGO_GRAY8_BITMAP, &glyph.gm, 0, nullptr,
-                                      &kIdentity);
+        glyph.size =
+            GetGlyphOutlineA(m_dc, code, GGO_GRAY8_BITMAP, &glyph.gm, 0, nullptr, &kIdentity);
         if (glyph.size != GDI_ERROR && glyph.size > 0) {
             glyph.bits.assign(glyph.size, 0xEE);
             EXPECT_EQ(GetGlyphOutlineA(m_dc, code, GGO_GRAY8_BITMAP, &glyph.gm, glyph.size,
@@ -195,7 +195,8 @@ TEST(GdiFont, AMissingFaceIsReplacedByAJapaneseOneAndSaidOnce) {
 
 TEST(GdiFont, FaceNamesThatAreNotCodePage932StillGiveAFont) {
     qztest::GdiLog log;
-    HFONT font = MakeFont(24, "\x81\x20" "Bad\x85\x40");
+    HFONT font = MakeFont(24, "\x81\x20"
+                              "Bad\x85\x40");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(log.Count("not found"), 1);
     DeleteObject(font);
@@ -206,8 +207,8 @@ TEST(GdiFont, HeightsBeyondTheLimitAreRefused) {
         int height;
         bool made;
     };
-    const Case cases[] = {{2048, true}, {-2048, true}, {2049, false}, {-2049, false},
-                          {1 << 30, false}, {-(1 << 30), false}, {1, true}, {0, true}};
+    const Case cases[] = {{2048, true},     {-2048, true},       {2049, false}, {-2049, false},
+                          {1 << 30, false}, {-(1 << 30), false}, {1, true},     {0, true}};
     for (const Case& c : cases) {
         qztest::GdiLog log;
         HFONT font = MakeFont(c.height, "IPAGothic");
@@ -272,19 +273,18 @@ TEST(GdiGlyph, TheCallsBehaveAsGdis) {
     ASSERT_NE(size, GDI_ERROR);
     ASSERT_GT(size, 4u);
     std::vector<BYTE> small(size - 1);
-    EXPECT_EQ(GetGlyphOutlineA(selected.dc(), 0x82A0, GGO_GRAY8_BITMAP, &gm, size - 1,
-                               small.data(), &kIdentity),
+    EXPECT_EQ(GetGlyphOutlineA(selected.dc(), 0x82A0, GGO_GRAY8_BITMAP, &gm, size - 1, small.data(),
+                               &kIdentity),
               GDI_ERROR);
     std::vector<BYTE> exact(size);
     EXPECT_EQ(GetGlyphOutlineA(selected.dc(), 0x82A0, GGO_GRAY8_BITMAP, &gm, size, exact.data(),
                                &kIdentity),
               size);
     // Other formats, no metrics, no transform, no context.
-    EXPECT_EQ(GetGlyphOutlineA(selected.dc(), 0x82A0, 0, &gm, 0, nullptr, &kIdentity),
-              GDI_ERROR);
-    EXPECT_EQ(GetGlyphOutlineA(selected.dc(), 0x82A0, GGO_GRAY8_BITMAP, nullptr, 0, nullptr,
-                               &kIdentity),
-              GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(selected.dc(), 0x82A0, 0, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
+    EXPECT_EQ(
+        GetGlyphOutlineA(selected.dc(), 0x82A0, GGO_GRAY8_BITMAP, nullptr, 0, nullptr, &kIdentity),
+        GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineA(selected.dc(), 0x82A0, GGO_GRAY8_BITMAP, &gm, 0, nullptr, nullptr),
               GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineA(nullptr, 0x82A0, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &kIdentity),
@@ -298,8 +298,8 @@ TEST(GdiGlyph, CodesThatCannotBeDrawn) {
         UINT code;
     };
     const Case cases[] = {
-        {"bad trail byte", 0x8120}, {"tab", 0x09},           {"unassigned", 0x8540},
-        {"lone lead byte", 0x81},   {"delete", 0x7F},        {"beyond two bytes", 0x182A0},
+        {"bad trail byte", 0x8120}, {"tab", 0x09},     {"unassigned", 0x8540},
+        {"lone lead byte", 0x81},   {"delete", 0x7F},  {"beyond two bytes", 0x182A0},
         {"unassigned byte", 0xA0},  {"newline", 0x0A},
     };
     for (const Case& c : cases) {
@@ -390,8 +390,7 @@ TEST(GdiContext, DeletingASelectedFontLeavesTheStockFont) {
     HGDIOBJ stock = SelectObject(dc, font);
     EXPECT_TRUE(DeleteObject(font));
     GLYPHMETRICS gm{};
-    EXPECT_NE(GetGlyphOutlineA(dc, 0x41, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &kIdentity),
-              GDI_ERROR);
+    EXPECT_NE(GetGlyphOutlineA(dc, 0x41, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
     EXPECT_LT(gm.gmBlackBoxY, 20u);
     EXPECT_EQ(SelectObject(dc, font), nullptr);
     EXPECT_EQ(SelectObject(dc, stock), stock);
