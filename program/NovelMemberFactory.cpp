@@ -8,6 +8,7 @@ std::unique_ptr<IVoiceBufferPort> CDefoNovelMemberFactory::MakeVoiceBuffer(CVoic
 }
 
 void CDefoNovelMemberFactory::InstallPorts(CNovelSystem& system) {
+    system.SetInputPort(&m_input);
     CVCPUNovel& cpu = system.GetVCPU();
     InstallGamePorts(cpu);
     cpu.SetBGMManagerPort(&GetGameBGMManagerPort());

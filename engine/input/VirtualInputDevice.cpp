@@ -1,18 +1,13 @@
 #include "engine/input/VirtualInputDevice.h"
 
+#include "platform/dinput/DInput.h"
+
 namespace {
 
 // The keyboard's key codes of the nine keys, in the bit order of the masks.
 constexpr uint8_t kKeyCodes[] = {
-    0x1C, // Return
-    0x9C, // keypad Enter
-    0x1D, // left Ctrl
-    0x9D, // right Ctrl
-    0x39, // Space
-    0x38, // left Alt
-    0xB8, // right Alt
-    0xC8, // up arrow
-    0xD0, // down arrow
+    DIK_RETURN, DIK_NUMPADENTER, DIK_LCONTROL, DIK_RCONTROL, DIK_SPACE,
+    DIK_LMENU,  DIK_RMENU,       DIK_UP,       DIK_DOWN,
 };
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
-#include "platform/win32/Com.h"
 
 #include <memory>
 
@@ -76,33 +75,13 @@ bool ReplaceVoiceFromFile(StreamingSourceVoiceHandle* handle, const char* name) 
 
 namespace {
 
-// Whether this start-up's COM initialisation is counted and must be undone.
-bool g_comStarted = false;
+// This start-up's COM initialisation, undone at the release or a failed start.
+CCOMUse g_com;
 
 void Log(const char* text) {
     if (CQZLogManager* log = CQZSingleton<CQZLogManager>::GetInstance()) {
         log->Write("%s", text);
     }
-}
-
-void StartCom() {
-    g_comStarted = SUCCEEDED(CoInitialize(nullptr));
-    if (g_comStarted) {
-        if (COMManager* com = CQZSingleton<COMManager>::GetInstance()) {
-            ++com->m_count;
-        }
-    }
-}
-
-void EndCom() {
-    if (!g_comStarted) {
-        return;
-    }
-    g_comStarted = false;
-    if (COMManager* com = CQZSingleton<COMManager>::GetInstance()) {
-        --com->m_count;
-    }
-    CoUninitialize();
 }
 
 } // namespace
@@ -112,7 +91,7 @@ HRESULT InitializeXAudio2() {
         return S_FALSE;
     }
     Log("Initialize XAudio2...\n");
-    StartCom();
+    g_com.Start();
     IXAudio2* engine = nullptr;
     HRESULT hr = XAudio2CreateInstance(&engine);
     if (SUCCEEDED(hr)) {
@@ -122,7 +101,7 @@ HRESULT InitializeXAudio2() {
         }
     }
     if (FAILED(hr)) {
-        EndCom();
+        g_com.End();
         Log("Failed Initializing XAudio2!\n");
         return hr;
     }
@@ -131,7 +110,7 @@ HRESULT InitializeXAudio2() {
                                       0, 0, nullptr);
     if (FAILED(hr)) {
         engine->Release();
-        EndCom();
+        g_com.End();
         Log("Failed Create Mastering Voice!\n");
         return hr;
     }
@@ -155,6 +134,6 @@ void ReleaseXAudio2() {
     }
     g_pXAudio2->Release();
     g_pXAudio2 = nullptr;
-    EndCom();
+    g_com.End();
     Log("Release XAudio2\n\n");
 }

@@ -1,6 +1,9 @@
 #include "game/app/AppCommonInfo.h"
 
 #include "engine/app/QZApp.h"
+#include "engine/graphics/DirectXGraphics.h"
+#include "engine/input/DirectInput.h"
+#include "platform/win32/Cursor.h"
 
 #include <cmath>
 
@@ -21,11 +24,31 @@ void CAppCommonInfo::SetScreenMode(int fullScreen) {
     m_fullScreen = fullScreen;
 }
 
+void CAppCommonInfo::SetCursorPos(int x, int y) {
+    POINT point{x, y};
+    ClientToScreen(g_hInputWindow, &point);
+    ::SetCursorPos(point.x, point.y);
+}
+
 void CAppCommonInfo::Update() {
-    // input: UpdateDirectInput polls every game controller, then the keyboard and the mouse
-    // mouse: copy the wheel motion, the held buttons and the press edges
-    // cursor: as it is in a window; through MapFullScreenCursor with the adjuster in full screen
-    // cursor: store x and y as integers and as floats
+    UpdateDirectInput();
+    m_wheel = m_mouse.GetWheel();
+    m_hold = m_mouse.GetHeld();
+    m_trig = m_mouse.GetEdges();
+    int x = m_mouse.GetX();
+    int y = m_mouse.GetY();
+    if (g_Windowed == 0) {
+        // The screen adjuster is not built yet: with scale 0 the point stays as it is, which at
+        // the default 800x600 full-screen size is the mapped point.
+        if (std::optional<VirtualPoint> mapped = MapFullScreenCursor(x, y, 0.0f, 0.0f, 0.0f)) {
+            x = mapped->x;
+            y = mapped->y;
+        }
+    }
+    m_mouseX = x;
+    m_mouseY = y;
+    m_mouseXF = static_cast<float>(x);
+    m_mouseYF = static_cast<float>(y);
     m_forceDraw = 0;
 }
 

@@ -3,6 +3,7 @@
 // force-draw word and the full-screen flag. Held by CQZSingleton<CAppCommonInfo>.
 
 #include "engine/core/QZRand.h"
+#include "engine/input/DIMouse.h"
 
 #include <optional>
 
@@ -13,6 +14,9 @@ public:
     CAppCommonInfo& operator=(const CAppCommonInfo&) = delete;
     virtual ~CAppCommonInfo() = default;
 
+    // A point in client coordinates of the input window (no virtual-screen mapping) becomes
+    // the cursor's position.
+    virtual void SetCursorPos(int x, int y);
     // Both request the change from the global application; the display itself changes at the
     // next idle step.
     virtual void ToggleScreenMode();
@@ -20,8 +24,11 @@ public:
     virtual void SetScreenMode(int fullScreen);
     virtual int IsFullScreen() const { return m_fullScreen; }
 
-    // Once per frame, from the frame only.
+    // Once per frame, from the frame only: polls every input device, then takes the mouse's
+    // wheel, buttons and cursor (mapped into the virtual screen in full screen).
     void Update();
+
+    CDIMouse& GetMouse() { return m_mouse; }
 
     // A switch to full screen was given up: the game is in its window again. Requests nothing.
     void ClearFullScreenFlag() { m_fullScreen = 0; }
@@ -45,7 +52,7 @@ public:
     CQZRand& GetRand() { return m_rand; }
 
 private:
-    // The mouse (CDIMouse) is embedded here, before the fields copied from it.
+    CDIMouse m_mouse;
     unsigned char m_trig = 0; // press edges: bit 0 left, 1 right, 2 middle, 3 fourth button
     unsigned char m_hold = 0; // held buttons, same bits
     int m_mouseX = 0;         // virtual-screen coordinates

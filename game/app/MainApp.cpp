@@ -7,6 +7,8 @@
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
+#include "engine/input/DirectInput.h"
+#include "engine/input/VirtualInputDevice.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -106,10 +108,10 @@ int CMainApp::Init() {
     // 7. device resources: device callbacks of index buffers, vertex buffers, depth buffers,
     //    the shader release functions, meshes and surfaces
 
-    // 8. The common state.
+    // 8. The common state: its mouse on the main window, its random numbers from the clock.
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
-    // input: the embedded mouse's CDIMouse::Init with the main window
     if (common != nullptr) {
+        common->GetMouse().Init(m_pWindow->GetHWND());
         common->GetRand().Seed(timeGetTime());
     }
 
@@ -165,7 +167,10 @@ int CMainApp::InitDirectX() {
                                            g_ScreenMetrics.fullHeight, format, format))) {
         return 0;
     }
-    // 6. input: InitializeDirectInput with the main window
+    // 6. Input: the keyboard and the game controllers; the window's destruction releases them.
+    if (InitializeDirectInput(m_hInstance, window) == 0) {
+        return 0;
+    }
     // 7. Sound: the engine and its mastering voice; the window's destruction releases them.
     if (FAILED(InitializeXAudio2())) {
         return 0;
@@ -183,7 +188,11 @@ void CMainApp::Frame() {
     if (common != nullptr) {
         common->Update();
     }
-    // 2. input: CVirtualInputDevice::Update
+    // 2. The game's buttons from this frame's keys, mouse edges and wheel.
+    if (CVirtualInputDevice* input = CQZSingleton<CVirtualInputDevice>::GetInstance()) {
+        input->Update(g_KeyBoard.GetState(), common != nullptr ? common->GetMouseTrig() : 0,
+                      common != nullptr ? common->GetWheel() : 0);
+    }
     // 3. rendering manager: BeginFrame empties the render-object tables, the render process updates
     // 4. The scene flow and every scene on the stack.
     m_sceneManager.Update();

@@ -1,5 +1,7 @@
 #include "platform/win32/Messages.h"
 
+#include "platform/dinput/Backend.h"
+#include "platform/win32/Cursor.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowTable.h"
@@ -48,6 +50,40 @@ int VirtualKeyOf(SDL_Keycode key) {
     default:
         return 0;
     }
+}
+
+// A mouse event SDL gives no window (its own warp, with no window under its focus) places the
+// point in the window the cursor was in.
+void PlaceCursor(Uint32 windowId, int x, int y) {
+    HWND hwnd = qzplatform::HwndOfSdlWindowId(windowId);
+    if (hwnd == nullptr) {
+        hwnd = qzplatform::GetCursorWindowPoint().window;
+    }
+    qzplatform::SetCursorWindowPoint(hwnd, x, y);
+}
+
+// Input is read by polling, not through messages: the focus decides which window is in front,
+// mouse events place the cursor, and the input layer keeps its key and button state.
+void HandToInput(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+            e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            qzplatform::detail::NoteFocus(qzplatform::HwndOfSdlWindowId(e.window.windowID),
+                                          e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        PlaceCursor(e.motion.windowID, e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        PlaceCursor(e.button.windowID, e.button.x, e.button.y);
+        break;
+    default:
+        break;
+    }
+    qzdinput::TakeSdlEvent(e);
 }
 
 bool Translate(const SDL_Event& e, MSG& msg) {
@@ -151,6 +187,7 @@ BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT) {
         if (e.type == SDL_POLLSENTINEL) {
             continue;
         }
+        HandToInput(e);
         MSG translated;
         if (Translate(e, translated)) {
             return Hand(msg, translated);

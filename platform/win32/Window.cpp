@@ -1,6 +1,7 @@
 #include "platform/win32/Window.h"
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Cursor.h"
 #include "platform/win32/Mutex.h"
 #include "platform/win32/WindowPlacement.h"
 #include "platform/win32/WindowTable.h"
@@ -36,9 +37,21 @@ ATOM g_nextAtom = 0xC000;
 bool g_failNextCreation = false;
 std::atomic<unsigned> g_videoRequests{0};
 std::atomic<Uint32> g_postedEventType{0};
+HWND g_foreground = nullptr;
+unsigned g_foregroundChanges = 0;
 
 std::uintptr_t IdOf(HWND hwnd) {
     return reinterpret_cast<std::uintptr_t>(hwnd);
+}
+
+void SetForeground(HWND hwnd) {
+    if (hwnd == g_foreground) {
+        return;
+    }
+    if (g_foreground != nullptr) {
+        ++g_foregroundChanges;
+    }
+    g_foreground = hwnd;
 }
 
 } // namespace
@@ -52,6 +65,17 @@ WindowRecord* FindWindow(HWND hwnd) {
 
 Uint32 PostedEventType() {
     return g_postedEventType.load(std::memory_order_acquire);
+}
+
+void NoteFocus(HWND hwnd, bool gained) {
+    if (hwnd == nullptr) {
+        return;
+    }
+    if (gained) {
+        SetForeground(hwnd);
+    } else if (hwnd == g_foreground) {
+        SetForeground(nullptr);
+    }
 }
 
 } // namespace qzplatform::detail
@@ -136,6 +160,10 @@ unsigned VideoRequests() {
     return g_videoRequests.load();
 }
 
+unsigned ForegroundChanges() {
+    return g_foregroundChanges;
+}
+
 } // namespace qzplatform
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
@@ -195,6 +223,10 @@ BOOL DestroyWindow(HWND hwnd) {
         return FALSE;
     }
     record->destroying = true;
+    if (hwnd == g_foreground) {
+        SetForeground(nullptr);
+    }
+    qzplatform::detail::ForgetCursorOf(hwnd);
     WNDPROC proc = record->proc;
     proc(hwnd, WM_DESTROY, 0, 0);
     // The procedure may not remove the record, but look it up again rather than trust it.
@@ -217,8 +249,12 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     BOOL wasVisible = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
     if (cmdShow == SW_HIDE) {
         SDL_HideWindow(window);
+        if (hwnd == g_foreground) {
+            SetForeground(nullptr);
+        }
     } else {
         SDL_ShowWindow(window);
+        SetForeground(hwnd);
     }
     return wasVisible;
 }
@@ -309,4 +345,8 @@ int GetSystemMetrics(int index) {
 
 LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) {
     return 0;
+}
+
+HWND GetForegroundWindow() {
+    return g_foreground;
 }

@@ -57,6 +57,10 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value);
 BOOL SetWindowTextA(HWND hwnd, const char* text);
 int GetSystemMetrics(int index);
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The window shown last, until it loses the focus or is hidden or destroyed; a window that
+// gains the focus becomes it again. Null when none is in front. Not SDL's focus flag: the
+// offscreen driver never sets it.
+HWND GetForegroundWindow();
 
 namespace qzplatform {
 
@@ -77,5 +81,13 @@ void FailNextWindowCreation();
 // display query), whether or not it had started already. Video stays up for the whole
 // process once started, so a test that must see the window layer untouched compares this.
 unsigned VideoRequests();
+// How often a window has lost the foreground so far: a device acquired for a window is lost
+// once this moves, even when the window is back in front by the next look.
+unsigned ForegroundChanges();
+
+namespace detail {
+// The pump's focus events.
+void NoteFocus(HWND hwnd, bool gained);
+} // namespace detail
 
 } // namespace qzplatform

@@ -16,8 +16,9 @@ extern char** environ;
 
 namespace qztest {
 
-GameFolder::GameFolder() {
-    std::filesystem::copy_file(QZ_GAME_EXE, Exe());
+GameFolder::GameFolder(const std::string& program)
+    : m_name(std::filesystem::path(program).filename().string()) {
+    std::filesystem::copy_file(program, Exe());
     std::filesystem::permissions(Exe(), std::filesystem::perms::owner_all);
 }
 

@@ -13,19 +13,23 @@
 namespace qztest {
 
 // A game folder holding its own copy of the program (a link would not do: the program finds
-// its folder through /proc/self/exe, which resolves links).
+// its folder through /proc/self/exe, which resolves links): qzgame, or qzgame_scripted
+// (kScriptedGame) for a run driven by an input script.
 class GameFolder {
 public:
-    GameFolder();
+    explicit GameFolder(const std::string& program = QZ_GAME_EXE);
     const std::string& Path() const { return m_dir.Path(); }
     std::string operator/(const std::string& name) const { return m_dir / name; }
-    std::string Exe() const { return m_dir / "qzgame"; }
+    std::string Exe() const { return m_dir / m_name; }
     // Drops a file beside the program, as a player or an installer would.
     void Write(const std::string& name, const std::string& bytes) const;
 
 private:
     TempDir m_dir;
+    std::string m_name;
 };
+
+inline const char kScriptedGame[] = QZ_SCRIPTED_GAME_EXE;
 
 class GameProcess {
 public:

@@ -1,6 +1,8 @@
 #include "program/NovelMemberFactory.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/input/VirtualInputDevice.h"
 #include "game/app/GamePorts.h"
+#include "platform/dinput/DInput.h"
 #include "tests/game/novel/NovelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,40 @@ TEST_F(ProgramNovelMembers, TheSingletonTakesTheInstalledFactory) {
     CNovelSystem bare;
     EXPECT_EQ(bare.GetVoiceBufferPort(), nullptr);
     EXPECT_EQ(bare.GetVCPU().GetAppPort(), nullptr);
+}
+
+// The novel system's questions go to the virtual input device of the frame.
+TEST_F(ProgramNovelMembers, TheSystemAsksTheVirtualInputDevice) {
+    CDefoNovelMemberFactory factory;
+    CNovelSystem system(factory);
+    CVirtualInputDevice* input = CQZSingleton<CVirtualInputDevice>::GetInstance();
+    ASSERT_NE(input, nullptr);
+    const struct {
+        const char* name;
+        BYTE key;      // held this frame, 0 for none
+        uint8_t edges; // mouse press edges
+        bool next;
+        bool skip;
+    } frames[] = {
+        {"nothing", 0, 0, false, false},
+        {"Return pressed", DIK_RETURN, 0, true, false},
+        {"Return still held", DIK_RETURN, 0, false, false},
+        {"a click", 0, 0x01, true, false},
+        {"Ctrl held", DIK_LCONTROL, 0, false, true},
+    };
+    CVirtualInputPort port;
+    for (const auto& frame : frames) {
+        uint8_t keys[256] = {};
+        if (frame.key != 0) {
+            keys[frame.key] = 0x80;
+        }
+        input->Update(keys, frame.edges, 0);
+        EXPECT_EQ(port.IsNext(), frame.next) << frame.name;
+        EXPECT_EQ(port.IsSkipHeld(), frame.skip) << frame.name;
+        // The story is unread and fast skip is off, so only a request advances it.
+        EXPECT_EQ(system.IsAdvanceRequested(), frame.next) << frame.name;
+    }
+    CQZSingleton<CVirtualInputDevice>::Release();
 }
 
 } // namespace

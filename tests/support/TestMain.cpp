@@ -4,17 +4,23 @@
 // environment variable left behind would change what the next case sees; the check names the
 // case that leaked instead of the one that trips over it.
 
+#include "tests/support/TestMain.h"
 #include "engine/app/QZApp.h"
 #include "engine/core/QZCallbackManager.h"
+#include "engine/core/QZSingleton.h"
 #include "engine/file/AppFolder.h"
 #include "engine/graphics/DirectXGraphics.h"
+#include "engine/input/DirectInput.h"
+#include "engine/input/VirtualInputDevice.h"
 #include "engine/sound/QZXAudio2.h"
+#include "platform/dinput/Backend.h"
 #include "platform/gdi/Backend.h"
+#include "platform/win32/Com.h"
+#include "platform/win32/Cursor.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowTable.h"
 #include "platform/xaudio2/Backend.h"
-#include "tests/support/TestMain.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -79,6 +85,25 @@ State Snapshot() {
     qzxaudio2::Factory factory = qzxaudio2::SetFactory(nullptr);
     state["sound engine factory"] = factory ? "installed" : "FAudio";
     qzxaudio2::SetFactory(factory);
+    qzdinput::Factory inputFactory = qzdinput::SetFactory(nullptr);
+    state["input factory"] = inputFactory ? "installed" : "SDL";
+    qzdinput::SetFactory(inputFactory);
+    state["g_pDirectInput"] = SetOrNull(g_pDirectInput);
+    state["input devices"] = std::to_string(GetInputDevices().size()) + " on the list, " +
+                             std::to_string(GetGameControllers().size()) + " controllers";
+    int keysDown = 0;
+    for (int key = 0; key < 256; ++key) {
+        keysDown += g_KeyBoard.IsKeyDown(static_cast<BYTE>(key)) ? 1 : 0;
+    }
+    state["keyboard keys down"] = std::to_string(keysDown);
+    state["keys and buttons held in the event state"] =
+        std::to_string(qzdinput::HeldKeysAndButtons());
+    const qzplatform::CursorPoint cursor = qzplatform::GetCursorWindowPoint();
+    state["cursor"] = std::string(SetOrNull(cursor.window)) + " " + std::to_string(cursor.x) + "," +
+                      std::to_string(cursor.y);
+    state["COM depth"] = std::to_string(qzplatform::ComDepth());
+    state["virtual input device"] =
+        CQZSingleton<CVirtualInputDevice>::PeekInstance() != nullptr ? "alive" : "none";
     for (const auto& [name, read] : Watches()) {
         state[name] = read();
     }

@@ -7,6 +7,7 @@
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
+#include "engine/input/VirtualInputDevice.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
@@ -15,9 +16,11 @@
 #include "game/app/ScreenMetrics.h"
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
+#include "platform/dinput/fake/FakeDInput.h"
 #include "platform/win32/MessageBox.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -56,6 +59,7 @@ protected:
     void SetUp() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
         g_AppSetting.ResetToDefaults();
         g_ScreenMetrics = ScreenMetrics{};
@@ -69,6 +73,7 @@ protected:
         ClearDeviceCallbacks();
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CVirtualInputDevice>::Release();
         // Start-up reads the settings file.
         CQZSingleton<CConfigDataManager>::Release();
         g_Windowed = 1;
@@ -161,6 +166,33 @@ TEST_F(MainAppGraphics, StartUpFailuresStopWithoutABox) {
         // What was made is released through the shutdown list.
         EXPECT_EQ(g_pD3DDevice, nullptr) << c.name;
         EXPECT_EQ(g_pD3D, nullptr) << c.name;
+        g_AdapterInfo.Clear();
+    }
+}
+
+// DirectInput comes after the device and before the sound: without it the start-up stops
+// there, and what the device start-up made goes with the window.
+TEST_F(MainAppGraphics, WithoutDirectInputTheStartUpStopsBeforeTheSound) {
+    for (HRESULT qzdinput::fake::Script::*step :
+         {&qzdinput::fake::Script::create, &qzdinput::fake::Script::initialize}) {
+        script = &qzd3d9::fake::Install();
+        qzdinput::fake::Install();
+        qzdinput::fake::GetScript().*step = DIERR_GENERIC;
+        qztest::ScopedMessageBoxRecorder boxes;
+        GraphicsApp app;
+        EXPECT_EQ(Run(app, 1), 1);
+        EXPECT_EQ(app.initResult, 0);
+        EXPECT_EQ(app.frames, 0);
+        EXPECT_TRUE(boxes.calls.empty());
+        const std::string log = Log();
+        const std::string& line = step == &qzdinput::fake::Script::create
+                                      ? qztest::kInputNotCreatedLine
+                                      : qztest::kInputNotInitializedLine;
+        EXPECT_NE(log.find("Initialize DirectInput...\n" + line), std::string::npos) << log;
+        EXPECT_EQ(log.find("XAudio2"), std::string::npos) << log;
+        EXPECT_EQ(g_pD3DDevice, nullptr);
+        EXPECT_EQ(qzdinput::fake::LiveObjects(), 0);
+        qzdinput::fake::Uninstall();
         g_AdapterInfo.Clear();
     }
 }

@@ -5,6 +5,8 @@
 #include "engine/core/QZSingleton.h"
 #include "engine/file/QZFile.h"
 #include "engine/file/QZFileArchiveSystem.h"
+#include "engine/input/DirectInput.h"
+#include "engine/input/VirtualInputDevice.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -14,6 +16,7 @@
 #include "game/scene/ScenePorts.h"
 #include "game/state/ConfigDataManager.h"
 #include "generated/BuildKeys.h"
+#include "platform/dinput/fake/FakeDInput.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Mutex.h"
 #include "platform/win32/Time.h"
@@ -22,6 +25,7 @@
 #include "tests/game/vm/VmTestSupport.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/archive/ArchivePacker.h"
@@ -94,6 +98,7 @@ protected:
     void SetUp() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
         Events().clear();
         g_AppSetting.ResetToDefaults();
@@ -102,6 +107,7 @@ protected:
     void TearDown() override {
         g_CallbackManager.ClearAll();
         CQZSingleton<CAppCommonInfo>::Release();
+        CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
     }
 
@@ -533,6 +539,56 @@ TEST_F(MainApp, WithoutTheSceneFlowStartUpGoesOnWithOneLogLine) {
     EXPECT_EQ(app.frames, 5);
     EXPECT_EQ(CountLines(qztest::ReadFile(m_folder / "log.txt"), "[bin\\Scene.bin]"), 1);
     EXPECT_EQ(app.GetSceneManager().GetState(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The input start-up's place in the DirectX start-up, the mouse on the main window, and every
+// frame reading the devices before the game's buttons are worked out.
+TEST_F(MainApp, EveryFrameReadsTheDevicesThenTheGamesButtons) {
+    qzdinput::fake::Install();
+    qzdinput::fake::Key(2, DIK_RETURN, true);
+    qzdinput::fake::Button(3, 0, true);
+    qzdinput::fake::Wheel(4, 120);
+    qzdinput::fake::Pointer(4, 12, 34);
+    ProbeApp app;
+    app.initDirectX = [](ProbeApp& a) {
+        return InitializeDirectInput(a.GetInstanceHandle(), a.Hwnd());
+    };
+    std::vector<int> next;
+    std::vector<int> wheelUp;
+    app.onFrame = [&](ProbeApp& a) {
+        CVirtualInputDevice* input = CQZSingleton<CVirtualInputDevice>::PeekInstance();
+        ASSERT_NE(input, nullptr);
+        next.push_back(input->IsNext());
+        wheelUp.push_back(input->IsWheelUp());
+        if (a.frames == 4) {
+            EXPECT_EQ(Common()->GetMouseX(), 12);
+            EXPECT_EQ(Common()->GetMouseY(), 34);
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(next, (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(wheelUp, (std::vector<int>{0, 0, 0, 1}));
+    std::vector<std::string> mouseCalls;
+    for (const qzdinput::fake::Call& call : qzdinput::fake::Calls()) {
+        if (call.device == "mouse" && call.op != "GetDeviceState") {
+            mouseCalls.push_back(call.op);
+        }
+    }
+    // Made in Init after the DirectX start-up, released with the window.
+    EXPECT_EQ(mouseCalls,
+              (std::vector<std::string>{"CreateDevice", "SetDataFormat", "SetCooperativeLevel",
+                                        "Acquire", "Unacquire", "Release"}));
+    EXPECT_EQ(qzdinput::fake::CallsOf("GetDeviceState").size(), 8u);
+    EXPECT_EQ(g_pDirectInput, nullptr);
+    EXPECT_EQ(qzdinput::fake::LiveObjects(), 0);
+    const std::string log = qztest::ReadFile(m_folder / "log.txt");
+    EXPECT_TRUE(qztest::LogsInputStartAndRelease(log)) << log;
+    qzdinput::fake::Uninstall();
 }
 
 } // namespace
