@@ -1,16 +1,25 @@
 // Bytes as a scenario code file: run on a bare core machine with fake ports, run as the scene
-// flow with scenes that end themselves, run as a story on a novel system without members, read
-// as a core, a novel and a scene-flow state record, and disassembled and assembled again to the
-// same bytes. Any sanitizer report or abort is a finding.
+// flow with scenes that end themselves, run as a story on a novel system without members,
+// played as a story by the novel scene for 600 frames of scripted input devices pressing Return
+// and the right button, read as a core, a novel and a scene-flow state record, and disassembled and assembled
+// again to the same bytes. Any sanitizer report or abort is a finding.
 
+#include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/file/BinaryStream.h"
-#include "game/novel/MessageLogManager.h"
+#include "engine/input/DirectInput.h"
+#include "engine/input/VirtualInputDevice.h"
+#include "game/app/AppCommonInfo.h"
+#include "game/app/GamePorts.h"
 #include "game/novel/NovelSystem.h"
 #include "game/scene/SceneManager.h"
+#include "game/scene/SceneNovel.h"
 #include "game/scene/ScenePorts.h"
-#include "game/state/ConfigDataManager.h"
+#include "game/sound/SEManagerPort.h"
 #include "game/vm/BaseAppVCPU.h"
+#include "platform/dinput/fake/FakeDInput.h"
+#include "program/InputPort.h"
+#include "program/Program.h"
 #include "tools/scenario/ScenarioAssembler.h"
 #include "tools/scenario/ScenarioDisassembler.h"
 
@@ -97,6 +106,53 @@ private:
     uint32_t m_touched = 0;
 };
 
+// The story in a novel scene without ports, frame by frame, its input from the scripted
+// devices: Return pressed every other frame, the right button every seventh.
+void PlayInTheScene(FakePorts& ports) {
+    constexpr int kFrames = 600;
+    namespace fake = qzdinput::fake;
+    fake::Install();
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        fake::Key(frame, DIK_RETURN, frame % 2 == 0);
+        fake::Button(frame, 1, frame % 7 == 0);
+    }
+    InitializeDirectInput(nullptr, nullptr);
+    CAppCommonInfo& common = *CQZSingleton<CAppCommonInfo>::GetInstance();
+    common.GetMouse().Init(nullptr);
+    CVirtualInputDevice& device = *CQZSingleton<CVirtualInputDevice>::GetInstance();
+    {
+        INovelMemberFactory none;
+        CNovelSystem novel(none);
+        CVirtualInputPort input;
+        novel.SetInputPort(&input);
+        CVCPUNovel& cpu = novel.GetVCPU();
+        // The sound managers are the real ones, with no engine under them: nothing loads.
+        CDefoSEManagerPort effects;
+        cpu.SetSEManagerPort(&effects);
+        cpu.SetBGMManagerPort(&GetGameBGMManagerPort());
+        cpu.SetLoopSEManagerPort(&GetGameLoopSEManagerPort());
+        cpu.SetGameParameterPort(&ports);
+        cpu.SetConfigValuePort(&ports);
+        cpu.SetAppPort(&ports);
+        cpu.SetInstructionBudget(10000);
+        novel.LoadScenario(kName);
+        CSceneStateStack stack;
+        stack.RequestPush(std::make_unique<CSceneNovel>(novel, NovelScenePorts{}, nullptr),
+                          false);
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            common.Update();
+            device.Update(g_KeyBoard.GetState(), common.GetMouseTrig(), common.GetWheel());
+            stack.Update();
+        }
+        stack.Clear();
+    }
+    ReleaseDirectInput();
+    g_CallbackManager.ClearAll();
+    fake::Uninstall();
+    CQZSingleton<CAppCommonInfo>::Release();
+    CQZSingleton<CVirtualInputDevice>::Release();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -165,9 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const QZLib::read_error&) {
         }
     }
+    PlayInTheScene(ports);
     // The read flags and CG names the code added go with them.
-    CQZSingleton<CConfigDataManager>::Release();
-    CQZSingleton<CMessageLogManager>::Release();
+    ReleaseGameManagers();
     {
         CBaseAppVCPU cpu;
         QZLib::binary_istream in(data, uint32_t(size));

@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (u.reg < 0 || u.count <= 0 || u.reg + u.count > 256) {
                     std::abort();
                 }
+                // A constant array has its own name; the set constants are packed.
+                bool packed = u.slot >= 0 && u.slot + u.count <= shader.uniformSlots;
+                if (u.constant ? (u.slot != -1 || u.name.empty()) : !packed) {
+                    std::abort();
+                }
             }
         }
     }

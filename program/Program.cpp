@@ -3,6 +3,15 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "game/app/SystemInfoPort.h"
+#include "game/novel/MessageLogManager.h"
+#include "game/sound/BGMManager.h"
+#include "game/sound/LoopSEManager.h"
+#include "game/sound/SEManager.h"
+#include "game/state/ConfigDataManager.h"
+#include "game/state/GameFlagsManager.h"
+#include "game/state/GameParameterManager.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SnapImage.h"
 #include "presentation/script/SystemInfo.h"
 
 #include <string>
@@ -17,6 +26,20 @@ void WriteFontLine(const std::string& line) {
 }
 
 } // namespace
+
+void ReleaseGameManagers() {
+    CQZSingleton<CSEManager>::Release();
+    CQZSingleton<CLoopSEManager>::Release();
+    CQZSingleton<CBGMManager>::Release();
+    CQZSingleton<CConfigDataManager>::Release();
+    CQZSingleton<CNovelSystem>::Release();
+    CQZSingleton<CMessageLogManager>::Release();
+    CQZSingleton<CSystemInfo>::Release();
+    CQZSingleton<CSnapImage>::Release();
+    CQZSingleton<CSaveDataManager>::Release();
+    CQZSingleton<CGameParameterManager>::Release();
+    CQZSingleton<CGameFlagsManager>::Release();
+}
 
 CProgram::CProgram() {
     SetSystemInfoPort(&SystemInfoPort());
@@ -41,6 +64,7 @@ int ProgramMain() {
     // Static, so the ports outlive every singleton the run creates.
     static CProgram program;
     const int status = GameMain(program.Wiring());
+    ReleaseGameManagers();
     // FreeType and fontconfig end while the program still runs, not in a static destructor.
     qzgdi::Shutdown();
     return status;

@@ -26,3 +26,8 @@ private:
 
 // The whole program as qzgame runs it; its exit status.
 int ProgramMain();
+
+// The game's managers, last made first, while every holder and registry they reach still
+// exists: the holders are templates, whose static destruction keeps no order, and a manager's
+// destructor may reach another's holder (the novel system the message log's).
+void ReleaseGameManagers();

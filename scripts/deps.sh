@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libboost-dev libepoxy-dev libmojoshader-dev
+  libsdl2-dev libboost-dev libepoxy-dev libmojoshader-dev libstb-dev libjpeg62-turbo-dev
   libfaudio-dev libvorbis-dev libogg-dev
   googletest libgtest-dev libbenchmark-dev zlib1g-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri

@@ -9,6 +9,8 @@
 #include "platform/win32/Window.h"
 
 #include <SDL.h>
+#include "bench/support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -206,35 +208,12 @@ void BM_DirectGLQuads(benchmark::State& state) {
 BENCHMARK(BM_LayerQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectGLQuads)->Unit(benchmark::kMillisecond);
 
-// Prints the layer's time over direct GL's after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto layer = m_times.find("BM_LayerQuads");
-        auto direct = m_times.find("BM_DirectGLQuads");
-        if (layer != m_times.end() && direct != m_times.end() && direct->second > 0) {
-            std::printf("layer / direct GL: %.2f (target at most 1.50)\n",
-                        layer->second / direct->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qzbench::RatioReporter reporter("BM_LayerQuads", "BM_DirectGLQuads", "layer / direct GL", 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The tag only keeps the kinds apart at compile time; every handle is a plain 32-bit value.
@@ -163,3 +164,27 @@ private:
     std::size_t m_cursor = 0;
     std::uint32_t m_serialCounter = 0;
 };
+
+// Hands a new object to its manager: 1 with its handle written, or 0 (every slot in use) with
+// the object deleted and out untouched.
+template <class T, class Tag>
+int AddOwned(CQZHandleManager<T, Handle<Tag>>& manager, std::unique_ptr<T> object,
+             Handle<Tag>* out) {
+    Handle<Tag> handle;
+    if (!manager.Add(object.get(), &handle)) {
+        return 0;
+    }
+    object.release();
+    if (out != nullptr) {
+        *out = handle;
+    }
+    return 1;
+}
+
+// Calls an operation of every live object, first to last.
+template <class T, class Tag, class Base, class Result>
+void CallEach(CQZHandleManager<T, Handle<Tag>>& manager, Result (Base::*operation)()) {
+    for (T* object = manager.GetFirst(); object != nullptr; object = manager.GetNext()) {
+        (object->*operation)();
+    }
+}

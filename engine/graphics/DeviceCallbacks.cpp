@@ -52,3 +52,12 @@ void ClearDeviceCallbacks() {
     Reset().clear();
     Release().clear();
 }
+std::vector<DeviceCallback> GetDeviceLostCallbacks() {
+    return Lost();
+}
+std::vector<DeviceCallback> GetDeviceResetCallbacks() {
+    return Reset();
+}
+std::vector<DeviceCallback> GetDeviceReleaseCallbacks() {
+    return Release();
+}

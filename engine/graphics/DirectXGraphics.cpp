@@ -6,6 +6,7 @@
 #include "engine/graphics/AdapterInfo.h"
 #include "engine/graphics/D3DFormatName.h"
 #include "engine/graphics/DeviceCallbacks.h"
+#include "engine/graphics/QZDefoTexture.h"
 #include "platform/d3d9/Backend.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPlacement.h"
@@ -159,7 +160,7 @@ HRESULT CreateDirectXGraphicsDevice(HWND window, UINT windowedWidth, UINT window
             return hr;
         }
     }
-    // textures: RegisterTextureCallbacks
+    RegisterTextureCallbacks();
     Write("Success Initialization of DirectXGraphics\n\n");
     g_DeviceState = kDeviceReady;
     return S_OK;
@@ -258,6 +259,9 @@ HRESULT ChangeDisplayMode(int width, int height, int windowed) {
         Write("Failed Reset Device! (%d,%d)\n", width, height);
         return hr;
     }
+    // The device uses the target set from here on: what the reset list makes again (depth
+    // buffers take its depth format) must see it as the set in use.
+    g_Windowed = windowed;
     if (windowed != 0) {
         SetWindowLongA(g_hDeviceWindow, GWL_STYLE, g_SavedWindowStyle);
         RECT& r = g_SavedWindowRect;
@@ -274,6 +278,5 @@ HRESULT ChangeDisplayMode(int width, int height, int windowed) {
         SetWindowLongA(g_hDeviceWindow, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
     }
     RunDeviceResetCallbacks();
-    g_Windowed = windowed;
     return S_OK;
 }

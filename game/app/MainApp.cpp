@@ -5,10 +5,17 @@
 #include "engine/core/QZSingleton.h"
 #include "engine/file/QZFileArchiveSystem.h"
 #include "engine/graphics/D3DXRuntime.h"
+#include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
+#include "engine/graphics/QZIndexBuffer.h"
+#include "engine/graphics/QZShaderCtrl.h"
+#include "engine/graphics/QZSurface.h"
+#include "engine/graphics/QZVertexBuffer.h"
+#include "engine/graphics/QZZBuffer.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/ResourceManager.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -20,6 +27,7 @@
 #include "platform/win32/Time.h"
 
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -51,6 +59,24 @@ D3DFORMAT ChooseBackBufferFormat() {
         }
     }
     return D3DFMT_UNKNOWN;
+}
+
+constexpr const char* kBuiltInVertexShaders[] = {"PartRender.vso", "PartsRender.vso",
+                                                  "AtmosphericPolygon.vso", "StringRender.vso",
+                                                  "BBRender.vso"};
+constexpr const char* kBuiltInPixelShaders[] = {"AlphaFade.pso"};
+
+void LoadBuiltInShaders() {
+    auto& vertex = RenderSystem::g_ResourceManager.m_vertexShaders;
+    vertex.Init(static_cast<int>(std::size(kBuiltInVertexShaders)));
+    for (int i = 0; i < vertex.GetSize(); ++i) {
+        LoadVertexShader(vertex.Get(i), kBuiltInVertexShaders[i]);
+    }
+    auto& pixel = RenderSystem::g_ResourceManager.m_pixelShaders;
+    pixel.Init(static_cast<int>(std::size(kBuiltInPixelShaders)));
+    for (int i = 0; i < pixel.GetSize(); ++i) {
+        LoadPixelShader(pixel.Get(i), kBuiltInPixelShaders[i]);
+    }
 }
 
 } // namespace
@@ -105,8 +131,14 @@ int CMainApp::Init() {
         return 0;
     }
 
-    // 7. device resources: device callbacks of index buffers, vertex buffers, depth buffers,
-    //    the shader release functions, meshes and surfaces
+    // 7. The device callbacks of the resource kinds, in this order.
+    RegisterIndexBufferCallbacks();
+    RegisterVertexBufferCallbacks();
+    RegisterZBufferCallbacks();
+    AddDeviceReleaseCallback(&ReleaseAllVertexShaders);
+    AddDeviceReleaseCallback(&ReleaseAllPixelShaders);
+    // meshes: RegisterMeshCallbacks
+    RegisterSurfaceCallbacks();
 
     // 8. The common state: its mouse on the main window, its random numbers from the clock.
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
@@ -118,10 +150,14 @@ int CMainApp::Init() {
     // 9. The archives: every "*.arc" of the game's folder, under the built-in key, disk first.
     g_FileArchiveSystem.Initialize(kArchiveKey, false, true);
 
-    // 10. resource tables: textures 1, meshes 5; 256 glyphs per glyph-texture container
+    // 10. The resource tables: textures 1.
+    RenderSystem::g_ResourceManager.m_textures.Init(1);
+    // meshes: the mesh table of 5
+    // fonts: 256 glyphs per glyph-texture container
     // 11. meshes: "PartRender.mesh", "PartsRender.mesh", "AtmosphericPolygon.mesh",
     //     "StringRender.mesh", "BBRender.mesh" into slots 0 to 4
-    // 12. shaders: the five matching ".vso" vertex shaders, one pixel shader
+    // 12. The built-in shaders; one that is missing or refused is named in the log.
+    LoadBuiltInShaders();
     // 13. System settings: config defaults, tables, the save-slot layout, the sizes of the flags
     //     and parameters, the snapshot size.
     if (ISystemInfoPort* systemInfo = GetSystemInfoPort()) {

@@ -118,6 +118,11 @@ public:
     virtual void CloseDialog(int32_t id) = 0;
     // Null when no window has the id.
     virtual IUIWindowPort* FindWindow(int32_t id) = 0;
+    // This frame's pointer, in virtual-screen coordinates, and left-button press edge (bit 0).
+    // True when a window consumed it; a window that takes the click clears it in click.
+    virtual bool Input(float x, float y, int32_t& click) = 0;
+    // The frame's windows and child dialogs.
+    virtual void Render() = 0;
 };
 
 // A whole image in the single-texture pool.
@@ -178,6 +183,8 @@ public:
     virtual void Clear() = 0;
     // After a load: every renderer takes its stored values again.
     virtual void ReapplyAll() = 0;
+    // The frame's renderers.
+    virtual void DrawAll() = 0;
     virtual void Save(QZLib::binary_ostream<256>& out) = 0;
     virtual void Load(QZLib::binary_istream& in, int32_t version) = 0;
 };
@@ -195,6 +202,14 @@ public:
     virtual void StopFixed(uint32_t slot) = 0;
     // A one-shot direction is running.
     virtual bool IsDynamicRunning() = 0;
+    // Novel scene entry: a fresh engine over the system's renderers and render sources.
+    virtual void Init() = 0;
+    // Once per frame while the story runs: every running direction steps.
+    virtual void Update() = 0;
+    // The frame's direction billboards.
+    virtual void Draw() = 0;
+    // Novel scene exit: every direction goes with the engine.
+    virtual void Shutdown() = 0;
     virtual void Save(QZLib::binary_ostream<256>& out) = 0;
     virtual void Load(QZLib::binary_istream& in, int32_t version) = 0;
 };
@@ -212,6 +227,15 @@ public:
                            float hitY, float hitW, float hitH) = 0;
     virtual void DeleteNodes() = 0;
     virtual void SetTimeout(int32_t frames, int32_t defaultValue) = 0;
+    // Novel scene entry: a fresh choice engine.
+    virtual void InitEngine() = 0;
+    // One step with this frame's pointer and click; true once when an option is picked (or
+    // the time-out comes) and once more when the pick's direction has ended.
+    virtual bool Update(float x, float y, int32_t click) = 0;
+    // The frame's options.
+    virtual void Render() = 0;
+    // The picked option's value, or the default after a time-out.
+    virtual int32_t GetResult() = 0;
     virtual void Save(QZLib::binary_ostream<256>& out) = 0;
     virtual void Load(QZLib::binary_istream& in, int32_t version) = 0;
 };

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int32_t kWhite = 255;
-constexpr uint32_t kSkipButton = 1u << 1;
 
 INovelMemberFactory* g_pMemberFactory = nullptr;
 
@@ -424,7 +423,7 @@ void CNovelSystem::SendCommand(uint32_t code) {
 void CNovelSystem::ApplyButtonMask(uint32_t mask) {
     uint32_t allowed = mask & m_buttonMask;
     if (Config().GetConfigValue(CFG_ENABLE_FAST_SKIP) == 0 && !IsCurrentMessageRead()) {
-        allowed &= ~kSkipButton;
+        allowed &= ~uint32_t(kButtonSkip);
     }
     IUIWindowPort* window = m_pWindows ? m_pWindows->FindWindow(0) : nullptr;
     if (window == nullptr) {

@@ -53,6 +53,15 @@ public:
 enum NovelReadMode : int32_t { kReadNormal = 0, kReadAuto = 1, kReadSkip = 2 };
 // What the scene waits for at the current stop.
 enum NovelWaitKind : int32_t { kWaitClick = 0, kWaitTimed = 1, kWaitChoice = 2 };
+// Bits of the button mask that the scene's system inputs test.
+enum NovelButton : uint32_t {
+    kButtonCG = 0x001,
+    kButtonSkip = 0x002,
+    kButtonLog = 0x008,
+    kButtonSystemDialog2 = 0x010,
+    kButtonSystemDialog3 = 0x020,
+    kButtonSystemDialog1 = 0x200,
+};
 // The requests for the novel scene.
 enum NovelRequest : int32_t {
     kRequestNone = -1,

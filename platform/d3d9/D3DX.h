@@ -1,6 +1,6 @@
 #pragma once
 // The D3DX helpers the engine calls: row-vector matrix and vector maths with D3DX's results,
-// the vertex size of a flexible vertex format, and texture creation.
+// the vertex size of a flexible vertex format, texture creation and image files.
 
 #include "platform/d3d9/D3D9.h"
 
@@ -91,3 +91,56 @@ UINT D3DXGetFVFVertexSize(DWORD fvf);
 // The device's CreateTexture; 0 levels means one (the layer keeps single-level textures).
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
                           DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+
+// Image files
+
+constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59u);
+constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
+constexpr DWORD D3DX_FILTER_NONE = 1;
+constexpr DWORD D3DX_FILTER_POINT = 2;
+constexpr DWORD D3DX_FILTER_LINEAR = 3;
+constexpr DWORD D3DX_FILTER_TRIANGLE = 4;
+constexpr DWORD D3DX_FILTER_BOX = 5;
+
+enum D3DXIMAGE_FILEFORMAT : DWORD {
+    D3DXIFF_BMP = 0,
+    D3DXIFF_JPG = 1,
+    D3DXIFF_TGA = 2,
+    D3DXIFF_PNG = 3,
+    D3DXIFF_DDS = 4,
+};
+
+struct D3DXIMAGE_INFO {
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT MipLevels;
+    D3DFORMAT Format;
+    D3DRESOURCETYPE ResourceType;
+    D3DXIMAGE_FILEFORMAT ImageFileFormat;
+};
+
+// PNG, JPEG, BMP and TGA within the texture limits (sides up to 8192, 2^24 pixels); anything
+// else is D3DXERR_INVALIDDATA, with the reason logged.
+HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
+
+// A texture of the image, made through the device (CreateTexture, LockRect, UnlockRect).
+// Width or height 0 or D3DX_DEFAULT is the image's rounded up to a power of two; a size given
+// is kept. The image is never scaled: it lies at the top left, clipped or padded with
+// transparent black. D3DFMT_UNKNOWN takes the file's format, R8G8B8 becomes X8R8G8B8, any other
+// format the layer cannot make A8R8G8B8 (logged); the level-0 description tells what was made.
+// One level. The colour key and the palette are not used.
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size,
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                            DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                            IDirect3DTexture9** texture);
+
+// Copies the overlap of the image (or srcRect of it) and the surface (or destRect of it) to
+// the top left of the surface's rectangle, unscaled whatever the filter; the rest of that
+// rectangle becomes transparent black. The palette and the colour key are not used.
+HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* surface, const PALETTEENTRY* palette,
+                                        const RECT* destRect, const void* data, UINT size,
+                                        const RECT* srcRect, DWORD filter, D3DCOLOR colorKey,
+                                        D3DXIMAGE_INFO* srcInfo);

@@ -2,19 +2,27 @@
 
 #include "platform/d3d9/Formats.h"
 
+#include <new>
+
 namespace qzd3d9 {
 
 PixelBuffer::PixelBuffer(UINT width, UINT height, D3DFORMAT format)
     : m_width(width), m_height(height), m_format(format), m_pitch(width * BytesPerPixel(format)),
-      m_bytes(static_cast<size_t>(m_pitch) * height, 0) {
+      m_size(static_cast<size_t>(m_pitch) * height) {
+    if (m_size != 0) {
+        m_bytes.reset(static_cast<std::uint8_t*>(std::calloc(m_size, 1)));
+        if (!m_bytes) {
+            throw std::bad_alloc();
+        }
+    }
     // The unused bits of an opaque format read as ones from the start.
     if (HasUnusedAlphaBits(format)) {
-        FillUnusedAlpha(format, m_bytes.data(), width * height);
+        FillUnusedAlpha(format, m_bytes.get(), width * height);
     }
 }
 
 HRESULT PixelBuffer::Lock(D3DLOCKED_RECT* locked, const RECT* rect) {
-    if (locked == nullptr || m_locked || m_bytes.empty()) {
+    if (locked == nullptr || m_locked || m_size == 0) {
         return D3DERR_INVALIDCALL;
     }
     RECT r{0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
@@ -29,7 +37,7 @@ HRESULT PixelBuffer::Lock(D3DLOCKED_RECT* locked, const RECT* rect) {
     m_locked = true;
     m_lockedRect = r;
     locked->Pitch = static_cast<INT>(m_pitch);
-    locked->pBits = m_bytes.data() + static_cast<size_t>(r.top) * m_pitch +
+    locked->pBits = m_bytes.get() + static_cast<size_t>(r.top) * m_pitch +
                     static_cast<size_t>(r.left) * BytesPerPixel(m_format);
     return D3D_OK;
 }

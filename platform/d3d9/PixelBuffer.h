@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace qzd3d9 {
 
@@ -19,9 +20,9 @@ public:
     UINT Height() const { return m_height; }
     D3DFORMAT Format() const { return m_format; }
     INT Pitch() const { return static_cast<INT>(m_pitch); }
-    std::uint8_t* Data() { return m_bytes.data(); }
-    const std::uint8_t* Data() const { return m_bytes.data(); }
-    size_t Size() const { return m_bytes.size(); }
+    std::uint8_t* Data() { return m_bytes.get(); }
+    const std::uint8_t* Data() const { return m_bytes.get(); }
+    size_t Size() const { return m_size; }
 
     // D3DERR_INVALIDCALL when already locked, or for a rectangle that is empty or leaves the
     // surface.
@@ -36,7 +37,12 @@ private:
     UINT m_height = 0;
     D3DFORMAT m_format = D3DFMT_UNKNOWN;
     UINT m_pitch = 0;
-    std::vector<std::uint8_t> m_bytes;
+    // Zeroed by calloc: a large buffer then costs no pass over it before its first use.
+    struct Free {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> m_bytes;
+    size_t m_size = 0;
     bool m_locked = false;
     RECT m_lockedRect{};
 };

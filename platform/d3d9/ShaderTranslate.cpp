@@ -268,8 +268,15 @@ bool TranslateShader(const void* tokens, size_t bytes, bool vertex, TranslatedSh
         if (u.index < 0 || u.index + count > registers) {
             return fail("constant registers beyond the register file");
         }
-        result.uniforms.push_back({u.index, count, slot, u.constant != 0});
-        slot += count;
+        if (u.constant != 0) {
+            if (u.name == nullptr) {
+                return fail("a constant array without a name");
+            }
+            result.uniforms.push_back({u.index, count, -1, true, u.name});
+        } else {
+            result.uniforms.push_back({u.index, count, slot, false, {}});
+            slot += count;
+        }
     }
     result.uniformSlots = slot;
     for (int i = 0; i < parsed->constant_count; ++i) {

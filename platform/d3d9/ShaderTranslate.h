@@ -24,10 +24,14 @@ std::vector<DWORD> SpliceConstantTable(const DWORD* tokens, size_t count);
 
 struct TranslatedShader {
     struct Uniform {
-        int reg;       // first constant register
-        int count;     // registers
-        int slot;      // first element of the GLSL uniform array
-        bool constant; // loaded once from the shader's own DEF values
+        int reg;   // first constant register
+        int count; // registers
+        // First element in the packed uniform array; -1 for a constant array.
+        int slot;
+        // A range of DEF'd registers read relatively: a GLSL array of its own (name), loaded
+        // once from the shader's values and never counted into the packed array.
+        bool constant;
+        std::string name;
     };
     struct Attribute {
         int usage; // MOJOSHADER_usage
@@ -42,7 +46,8 @@ struct TranslatedShader {
     bool vertex = false;
     DWORD version = 0;
     std::string glsl;
-    // "vs_uniforms_vec4" or "ps_uniforms_vec4"; the uniforms are packed into it in list order.
+    // "vs_uniforms_vec4" or "ps_uniforms_vec4"; the set constants are packed into it in the
+    // order of the parse result's list.
     std::string uniformArray;
     int uniformSlots = 0;
     std::vector<Uniform> uniforms;

@@ -70,6 +70,14 @@ struct RECT {
     LONG bottom;
 };
 
+// One colour of a palette.
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;

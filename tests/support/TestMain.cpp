@@ -1,8 +1,8 @@
 // The test programs' main: GoogleTest's, plus a check after every test that it left the
 // process as it found it. Every case of a program runs in one process when it is run whole,
-// so a sound engine, a device, a timer period, a posted message, a working folder or an
-// environment variable left behind would change what the next case sees; the check names the
-// case that leaked instead of the one that trips over it.
+// so a sound engine, a device, device resources, a timer period, a posted message, a working
+// folder or an environment variable left behind would change what the next case sees; the
+// check names the case that leaked instead of the one that trips over it.
 
 #include "tests/support/TestMain.h"
 #include "engine/app/QZApp.h"
@@ -10,6 +10,12 @@
 #include "engine/core/QZSingleton.h"
 #include "engine/file/AppFolder.h"
 #include "engine/graphics/DirectXGraphics.h"
+#include "engine/graphics/QZDefoTexture.h"
+#include "engine/graphics/QZIndexBuffer.h"
+#include "engine/graphics/QZShaderCtrl.h"
+#include "engine/graphics/QZSurface.h"
+#include "engine/graphics/QZVertexBuffer.h"
+#include "engine/graphics/QZZBuffer.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "engine/sound/QZXAudio2.h"
@@ -72,6 +78,16 @@ State Snapshot() {
     state["g_pMasteringVoice"] = SetOrNull(g_pMasteringVoice);
     state["sound voices"] = std::to_string(QZXAudio2::g_SourceVoiceManager.GetLiveCount()) + "+" +
                             std::to_string(QZXAudio2::g_StreamingSourceVoiceManager.GetLiveCount());
+    state["device resources"] =
+        std::to_string(g_TextureManager.GetLiveCount()) + " textures, " +
+        std::to_string(g_SurfaceManager.GetLiveCount()) + " surfaces, " +
+        std::to_string(g_ZBufferManager.GetLiveCount()) + " depth buffers, " +
+        std::to_string(g_IndexBufferManager.GetLiveCount() +
+                       g_VertexBufferManager.GetLiveCount()) +
+        " buffers, " +
+        std::to_string(g_VertexShaderManager.GetLiveCount() +
+                       g_PixelShaderManager.GetLiveCount()) +
+        " shaders";
     state["g_pD3D"] = SetOrNull(g_pD3D);
     state["g_pD3DDevice"] = SetOrNull(g_pD3DDevice);
     state["g_pQZApp"] = SetOrNull(g_pQZApp);

@@ -16,6 +16,18 @@ int ToolUsage(const char* tool, const std::string& message, const char* usage) {
     return 2;
 }
 
+std::vector<std::string> SplitFields(const std::string& text, char separator) {
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == separator) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
 bool ParseNumber(const std::string& text, std::uint64_t min, std::uint64_t max,
                  std::uint64_t& value) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {

@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qztools {
 
 // Decimal, or hexadecimal after 0x; the whole text, within min and max.
 bool ParseNumber(const std::string& text, std::uint64_t min, std::uint64_t max,
                  std::uint64_t& value);
+
+// The fields of text between separators; "a::b:" gives "a", "", "b" and "".
+std::vector<std::string> SplitFields(const std::string& text, char separator);
 
 // "tool: message" on stderr; 1.
 int ToolFailure(const char* tool, const std::string& message);

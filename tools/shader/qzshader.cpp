@@ -1,12 +1,12 @@
 // qzshader SOURCE -o OUT [--ctab]: D3D shader assembly to a compiled shader object.
 
+#include "tools/common/ToolFiles.h"
 #include "tools/shader/ShaderAssembler.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -49,20 +49,7 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    // Written whole or not at all.
-    std::string temp = out + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(result.bytes.data()),
-                   static_cast<std::streamsize>(result.bytes.size()));
-        if (!file) {
-            std::remove(temp.c_str());
-            std::fprintf(stderr, "%s: cannot be written\n", out.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temp.c_str(), out.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!qztools::WriteWholeFile(out, result.bytes.data(), result.bytes.size())) {
         std::fprintf(stderr, "%s: cannot be written\n", out.c_str());
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "tools/sound/SoundWriter.h"
 
+#include "tools/common/ToolArgs.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -11,16 +13,6 @@
 namespace qztools::sound {
 
 namespace {
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator)) {
-        parts.push_back(part);
-    }
-    return parts;
-}
 
 bool ParseNumber(const std::string& text, double* out) {
     if (text.empty()) {
@@ -57,7 +49,7 @@ void PutChunk(std::string& out, const char* id, const std::string& body, std::ui
 } // namespace
 
 bool ParseSegments(const std::string& text, std::vector<Segment>* out, std::string* error) {
-    std::vector<std::string> parts = Split(text, ':');
+    std::vector<std::string> parts = SplitFields(text, ':');
     auto fail = [&](const char* why) {
         *error = "bad segment \"" + text + "\": " + why;
         return false;

@@ -101,7 +101,8 @@ bool ColorFormatOf(D3DFORMAT format, GlFormat* out) {
     switch (format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
-        *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        // The packed type names the layout Mesa keeps such textures in, so uploads copy.
+        *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
         return true;
     case D3DFMT_R5G6B5:
         *out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};

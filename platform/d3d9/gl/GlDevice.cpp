@@ -526,8 +526,9 @@ HRESULT GlDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR co
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         mask |= GL_COLOR_BUFFER_BIT;
+        float alpha = TargetAlphaIsOne() ? 1.0f : ((color >> 24) & 0xFF) / 255.0f;
         glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                     (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+                     (color & 0xFF) / 255.0f, alpha);
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         mask |= GL_DEPTH_BUFFER_BIT;
@@ -603,6 +604,10 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     }
     if (texture != nullptr && Ours<GlTexture>(texture) == nullptr) {
         return D3DERR_INVALIDCALL;
+    }
+    // A stage without a texture draws differently (it passes its current value on).
+    if ((texture != nullptr) != static_cast<bool>(m_textures[stage])) {
+        m_stagesDirty = true;
     }
     m_textures[stage].Set(texture);
     return D3D_OK;

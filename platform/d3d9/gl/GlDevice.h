@@ -110,6 +110,8 @@ private:
 
     // Draw preparation, in GlDraw.cpp.
     bool BindFramebuffer();
+    // X8R8G8B8 and X1R5G5B5 targets: their alpha stays 1, whatever is drawn or cleared.
+    bool TargetAlphaIsOne() const;
     void SyncRenderStates();
     Program* PrepareProgram();
     // Target, states, program, constants and textures; null when the draw cannot be made.

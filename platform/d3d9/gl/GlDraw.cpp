@@ -2,6 +2,7 @@
 // buffers hold before GL sees it, then the state that moved since the last draw is applied.
 
 #include "platform/d3d9/Backend.h"
+#include "platform/d3d9/Formats.h"
 #include "platform/d3d9/gl/GlDevice.h"
 
 #include <mojoshader.h>
@@ -153,6 +154,10 @@ void GlDevice::InvalidateBindings() {
     m_boundFramebufferDepth = ~0u;
 }
 
+bool GlDevice::TargetAlphaIsOne() const {
+    return m_renderTarget && HasUnusedAlphaBits(m_renderTarget.Get()->Desc().Format);
+}
+
 bool GlDevice::BindFramebuffer() {
     if (!m_renderTarget) {
         return false;
@@ -175,6 +180,8 @@ bool GlDevice::BindFramebuffer() {
     if (color != m_boundFramebufferColor) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
         m_boundFramebufferColor = color;
+        // The alpha write mask follows the target's format.
+        m_renderStatesDirty = true;
     }
     if (depth != m_boundFramebufferDepth || attachment != m_boundDepthAttachment) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -240,8 +247,10 @@ void GlDevice::SyncRenderStates() {
         glDisable(GL_CULL_FACE);
     }
     DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    // A target without alpha keeps the 1 it was made with, so blending reads its alpha as 1.
+    bool alpha = (mask & 8) != 0 && !TargetAlphaIsOne();
     glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
-                mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
+                mask & 4 ? GL_TRUE : GL_FALSE, alpha ? GL_TRUE : GL_FALSE);
     glDisable(GL_SCISSOR_TEST);
 }
 
@@ -251,7 +260,11 @@ Program* GlDevice::PrepareProgram() {
     const GlShader* ps =
         m_pixelShader ? static_cast<const GlPixelShader*>(m_pixelShader.Get()) : nullptr;
     if (ps == nullptr && m_stagesDirty) {
-        m_stageKey = MakeStageKey(m_state);
+        std::uint32_t bound = 0;
+        for (size_t i = 0; i < kD3DTextureStageCount; ++i) {
+            bound |= m_textures[i] ? 1u << i : 0u;
+        }
+        m_stageKey = MakeStageKey(m_state, bound);
         m_stagesDirty = false;
     }
     Program* program = m_programs.Get(vs, ps, m_stageKey);
@@ -266,9 +279,13 @@ Program* GlDevice::PrepareProgram() {
 }
 
 void GlDevice::UploadConstants(Program* program) {
+    // Direct3D 9 samples pixel centres at whole coordinates, GL half a pixel further on. The
+    // shift is a little under half a pixel (63/128), so an edge that falls exactly on a pixel
+    // centre resolves as Direct3D 9's top-left rule does: a quad over rows [10, 20) fills rows
+    // 10 to 19. In clip space one pixel is 2/size.
     auto [w, h] = TargetSize();
-    float ox = 1.0f / static_cast<float>(w);
-    float oy = 1.0f / static_cast<float>(h);
+    float ox = (63.0f / 64.0f) / static_cast<float>(w);
+    float oy = (63.0f / 64.0f) / static_cast<float>(h);
     if (program->offsetX != ox || program->offsetY != oy) {
         glUniform2f(program->pixelOffset, ox, oy);
         program->offsetX = ox;
@@ -328,6 +345,11 @@ void GlDevice::UploadConstants(Program* program) {
             std::copy(file + b.reg * 4, file + (b.reg + b.count) * 4, values);
             for (const auto& def : b.overrides) {
                 std::copy(def.second.begin(), def.second.end(), values + (def.first - b.reg) * 4);
+            }
+            if (b.clamped) {
+                for (int i = 0; i < b.count * 4; ++i) {
+                    values[i] = std::clamp(values[i], -1.0f, 1.0f);
+                }
             }
             glUniform4fv(b.location, b.count, values);
         }

@@ -5,6 +5,7 @@
 
 #include <mojoshader.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qzd3d9::gl {
@@ -12,6 +13,12 @@ namespace qzd3d9::gl {
 namespace {
 
 constexpr std::uint64_t kFixedId = 0;
+
+void ClampConstants(float* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = std::clamp(values[i], -1.0f, 1.0f);
+    }
+}
 
 std::string FixedVertexSource() {
     std::string s = "#version 110\n"
@@ -85,7 +92,18 @@ std::string OpExpression(DWORD op, const std::string& a1, const std::string& a2)
     }
 }
 
-std::string FixedFragmentSource(const DeviceState& state, int stages) {
+// An op that reads the texture of a stage that has none passes the current value through, as
+// Direct3D 9 does: SELECTARG1(TEXTURE) without a texture gives the vertex colour.
+bool ReadsMissingTexture(DWORD op, DWORD arg1, DWORD arg2, bool bound) {
+    if (bound || op == D3DTOP_DISABLE) {
+        return false;
+    }
+    bool first = (arg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE && op != D3DTOP_SELECTARG2;
+    bool second = (arg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE && op != D3DTOP_SELECTARG1;
+    return first || second;
+}
+
+std::string FixedFragmentSource(const DeviceState& state, std::uint32_t bound, int stages) {
     std::string s = "#version 110\nuniform vec4 qz_textureFactor;\n";
     for (int i = 0; i < stages; ++i) {
         s += "uniform sampler2D qz_s" + std::to_string(i) + ";\n";
@@ -99,11 +117,19 @@ std::string FixedFragmentSource(const DeviceState& state, int stages) {
         std::string n = std::to_string(i);
         std::string coord = std::to_string(st[D3DTSS_TEXCOORDINDEX] & 7);
         s += "    tex = texture2D(qz_s" + n + ", gl_TexCoord[" + coord + "].xy);\n";
-        std::string color = OpExpression(st[D3DTSS_COLOROP], ArgExpression(st[D3DTSS_COLORARG1], i),
-                                         ArgExpression(st[D3DTSS_COLORARG2], i));
+        const bool hasTexture = (bound & (1u << i)) != 0;
+        const std::string passed = i == 0 ? "diffuse" : "current";
+        std::string color =
+            ReadsMissingTexture(st[D3DTSS_COLOROP], st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2],
+                                hasTexture)
+                ? passed
+                : OpExpression(st[D3DTSS_COLOROP], ArgExpression(st[D3DTSS_COLORARG1], i),
+                               ArgExpression(st[D3DTSS_COLORARG2], i));
         std::string alpha =
-            st[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
-                ? std::string(i == 0 ? "diffuse" : "current")
+            st[D3DTSS_ALPHAOP] == D3DTOP_DISABLE ||
+                    ReadsMissingTexture(st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG1],
+                                        st[D3DTSS_ALPHAARG2], hasTexture)
+                ? passed
                 : OpExpression(st[D3DTSS_ALPHAOP], ArgExpression(st[D3DTSS_ALPHAARG1], i),
                                ArgExpression(st[D3DTSS_ALPHAARG2], i));
         s += "    current = clamp(vec4((" + color + ").rgb, (" + alpha + ").a), 0.0, 1.0);\n";
@@ -126,12 +152,24 @@ bool Link(GLuint program) {
     return false;
 }
 
+// Shader model 1 pixel shaders read their constants clamped to [-1, 1], as Direct3D 9 does.
+bool ClampsConstants(const TranslatedShader& shader) {
+    return !shader.vertex && D3DSHADER_VERSION_MAJOR(shader.version) < 2;
+}
+
 void BindUniforms(GLuint program, const TranslatedShader& shader,
                   std::vector<UniformBinding>* out) {
+    const bool clamp = ClampsConstants(shader);
     for (const auto& u : shader.uniforms) {
-        std::string name = shader.uniformArray + "[" + std::to_string(u.slot) + "]";
-        UniformBinding binding{
-            glGetUniformLocation(program, name.c_str()), u.reg, u.count, u.constant, {}};
+        // A constant array is a GLSL array of its own; the set constants are packed.
+        std::string name =
+            u.constant ? u.name : shader.uniformArray + "[" + std::to_string(u.slot) + "]";
+        UniformBinding binding{glGetUniformLocation(program, name.c_str()),
+                               u.reg,
+                               u.count,
+                               u.constant,
+                               clamp,
+                               {}};
         for (const auto& def : shader.defs) {
             if (def.first >= u.reg && def.first < u.reg + u.count) {
                 binding.overrides.push_back(def);
@@ -147,6 +185,9 @@ void BindUniforms(GLuint program, const TranslatedShader& shader,
                 for (int c = 0; c < 4; ++c) {
                     values[static_cast<size_t>(def.first - u.reg) * 4 + c] = def.second[c];
                 }
+            }
+            if (clamp) {
+                ClampConstants(values.data(), values.size());
             }
             glUniform4fv(binding.location, u.count, values.data());
         }
@@ -173,17 +214,18 @@ GLuint CompileShader(GLenum type, const std::string& source) {
     return 0;
 }
 
-StageKey MakeStageKey(const DeviceState& state) {
+StageKey MakeStageKey(const DeviceState& state, std::uint32_t boundTextures) {
     StageKey key;
     for (size_t i = 0; i < kD3DTextureStageCount; ++i) {
         const auto& st = state.stages[i];
         if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
             break;
         }
-        char part[96];
-        std::snprintf(part, sizeof part, "%u,%u,%u,%u,%u,%u,%u;", st[D3DTSS_COLOROP],
+        char part[112];
+        std::snprintf(part, sizeof part, "%u,%u,%u,%u,%u,%u,%u,%u;", st[D3DTSS_COLOROP],
                       st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2], st[D3DTSS_ALPHAOP],
-                      st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2], st[D3DTSS_TEXCOORDINDEX] & 7);
+                      st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2], st[D3DTSS_TEXCOORDINDEX] & 7,
+                      (boundTextures >> i) & 1u);
         key.key += part;
         ++key.stages;
     }
@@ -209,15 +251,17 @@ GLuint ProgramCache::FixedFragmentShader(const StageKey& stages) {
     // The key names every setting the source depends on, so the state can be rebuilt from it.
     DeviceState state;
     state.SetDefaults(false, 1, 1);
+    std::uint32_t bound = 0;
     const char* p = stages.key.c_str();
     for (int i = 0; i < stages.stages; ++i) {
         auto& st = state.stages[static_cast<size_t>(i)];
-        unsigned v[7] = {};
+        unsigned v[8] = {};
         int used = 0;
-        if (std::sscanf(p, "%u,%u,%u,%u,%u,%u,%u;%n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                        &v[6], &used) != 7) {
+        if (std::sscanf(p, "%u,%u,%u,%u,%u,%u,%u,%u;%n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                        &v[6], &v[7], &used) != 8) {
             break;
         }
+        bound |= (v[7] & 1u) << i;
         p += used;
         st[D3DTSS_COLOROP] = v[0];
         st[D3DTSS_COLORARG1] = v[1];
@@ -227,7 +271,8 @@ GLuint ProgramCache::FixedFragmentShader(const StageKey& stages) {
         st[D3DTSS_ALPHAARG2] = v[5];
         st[D3DTSS_TEXCOORDINDEX] = v[6];
     }
-    GLuint shader = CompileShader(GL_FRAGMENT_SHADER, FixedFragmentSource(state, stages.stages));
+    GLuint shader =
+        CompileShader(GL_FRAGMENT_SHADER, FixedFragmentSource(state, bound, stages.stages));
     m_fixedFragments[stages.key] = shader;
     return shader;
 }

@@ -30,6 +30,8 @@ struct UniformBinding {
     int reg;
     int count;
     bool constant;
+    // Values reach the shader clamped to [-1, 1] (shader model 1 pixel shaders).
+    bool clamped;
     // DEF'd registers inside the range, overriding the register file on upload.
     std::vector<std::pair<int, std::array<float, 4>>> overrides;
 };
@@ -51,8 +53,9 @@ struct Program {
     std::vector<UniformBinding> vsUniforms;
     std::vector<UniformBinding> psUniforms;
     std::vector<AttributeBinding> attributes;
-    // Sampler units the fragment side reads, and whether a missing texture reads white
-    // (fixed function) or opaque black (shaders).
+    // Sampler units the fragment side reads, and whether the program is fixed function (a
+    // stage without a texture passes its current value on) or a shader (a sampler without a
+    // texture reads opaque black).
     std::vector<int> samplerUnits;
     bool fixedFragment = false;
     // What was last uploaded.
@@ -68,12 +71,12 @@ struct Program {
 };
 
 // The fixed-function fragment program's key: the ops and arguments of each stage up to the
-// first disabled one.
+// first disabled one, and whether the stage has a texture (bit i of boundTextures).
 struct StageKey {
     std::string key;
     int stages = 0;
 };
-StageKey MakeStageKey(const DeviceState& state);
+StageKey MakeStageKey(const DeviceState& state, std::uint32_t boundTextures);
 
 class ProgramCache {
 public:

@@ -121,17 +121,20 @@ HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    // A new texture starts as the managed copy does: zero, the unused bits of an opaque
-    // format set.
-    std::vector<std::uint8_t> zeros;
-    const void* initial = texture->m_pixels.Data();
-    if (pool != D3DPOOL_MANAGED) {
-        zeros.resize(static_cast<size_t>(width) * height * BytesPerPixel(format));
-        initial = zeros.data();
-    }
+    // A new texture starts as the managed copy does: black, the unused bits of an opaque
+    // format set. Storage cleared in place costs less than an upload of the same pixels.
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat),
                  static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, gl.format, gl.type,
-                 initial);
+                 nullptr);
+    const PixelBuffer black(1, 1, format);
+    if (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture")) {
+        glClearTexImage(texture->m_name, 0, gl.format, gl.type, black.Data());
+    } else {
+        std::vector<std::uint8_t> zeros(static_cast<size_t>(width) * height * BytesPerPixel(format));
+        FillUnusedAlpha(format, zeros.data(), width * height);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width),
+                        static_cast<GLsizei>(height), gl.format, gl.type, zeros.data());
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR) {
         texture->Release();
@@ -281,9 +284,15 @@ bool GlSurface::MakeStorage() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Black, with the alpha of an opaque format at 1 from the start.
+        std::vector<std::uint8_t> initial(static_cast<size_t>(w) * h *
+                                          BytesPerPixel(m_desc.Format));
+        FillUnusedAlpha(m_desc.Format, initial.data(), w * h);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat),
                      static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, gl.format, gl.type,
-                     nullptr);
+                     initial.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     return glGetError() == GL_NO_ERROR;

@@ -142,6 +142,16 @@ TEST_F(GraphicsTest, ChooseFormats) {
         EXPECT_EQ(info.m_opaqueTexture.m_format, c.opaqueTex) << c.name;
         EXPECT_EQ(info.m_alphaRenderTarget.m_format, c.alphaTarget) << c.name;
         EXPECT_EQ(info.m_opaqueRenderTarget.m_format, c.opaqueTarget) << c.name;
+        // Each chosen format has its pixel-access objects, but X1R5G5B5 has none.
+        for (const CQZTextureFormatInfo* f :
+             {&info.m_alphaTexture, &info.m_opaqueTexture, &info.m_alphaRenderTarget,
+              &info.m_opaqueRenderTarget}) {
+            bool objects = f->m_format != D3DFMT_UNKNOWN && f->m_format != D3DFMT_X1R5G5B5;
+            EXPECT_EQ(f->m_pPixelOperator != nullptr, objects) << c.name << " " << f->m_format;
+            EXPECT_EQ(f->m_pClearRect != nullptr, objects) << c.name << " " << f->m_format;
+            EXPECT_EQ(f->m_pFillRect != nullptr, objects) << c.name << " " << f->m_format;
+            EXPECT_EQ(f->m_pRenderPixel != nullptr, objects) << c.name << " " << f->m_format;
+        }
         ReleaseDirectXGraphics();
     }
 }

@@ -7,18 +7,29 @@
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
+#include "engine/graphics/QZDefoTexture.h"
+#include "engine/graphics/QZIndexBuffer.h"
+#include "engine/graphics/QZShaderCtrl.h"
+#include "engine/graphics/QZSurface.h"
+#include "engine/graphics/QZVertexBuffer.h"
+#include "engine/graphics/QZZBuffer.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/ResourceManager.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
 #include "game/app/MainApp.h"
 #include "game/state/ConfigDataManager.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/sound/BGMManager.h"
+#include "game/sound/LoopSEManager.h"
+#include "game/sound/SEManager.h"
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
 #include "platform/dinput/fake/FakeDInput.h"
 #include "platform/win32/MessageBox.h"
 #include "tests/game/app/ScopedAppSetting.h"
+#include "tests/support/D3D9Support.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
@@ -27,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -262,6 +275,180 @@ TEST_F(MainAppGraphics, OnTheGlBackendTheAdapterReportNamesTheRenderer) {
     EXPECT_EQ(app.initResult, 1);
     EXPECT_NE(Log().find("\tName = [ llvmpipe"), std::string::npos) << Log();
     EXPECT_NE(Log().find("\tDriver = [ offscreen ]"), std::string::npos);
+}
+
+TEST_F(MainAppGraphics, StartUpPutsEveryKindOnTheDeviceListsInOrder) {
+    GraphicsApp app;
+    std::vector<DeviceCallback> lost, reset, release;
+    app.onFrame = [&](GraphicsApp& a) {
+        lost = GetDeviceLostCallbacks();
+        reset = GetDeviceResetCallbacks();
+        release = GetDeviceReleaseCallbacks();
+        a.RequestClose();
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, (meshes,)
+    // surfaces.
+    EXPECT_EQ(lost, (std::vector<DeviceCallback>{&OnLostDeviceTextures, &OnLostDeviceIndexBuffers,
+                                                 &OnLostDeviceVertexBuffers,
+                                                 &OnLostDeviceZBuffers, &OnLostDeviceSurfaces}));
+    EXPECT_EQ(reset,
+              (std::vector<DeviceCallback>{&OnResetDeviceTextures, &OnResetDeviceIndexBuffers,
+                                           &OnResetDeviceVertexBuffers, &OnResetDeviceZBuffers,
+                                           &OnResetDeviceSurfaces}));
+    EXPECT_EQ(release, (std::vector<DeviceCallback>{
+                           &ReleaseAllTextures, &ReleaseAllIndexBuffers, &ReleaseAllVertexBuffers,
+                           &KeepZBuffersAtRelease, &ReleaseAllVertexShaders,
+                           &ReleaseAllPixelShaders, &ReleaseAllSurfaces}));
+}
+
+TEST_F(MainAppGraphics, TheBuiltInShadersLoadIntoTheTablesOrAreNamed) {
+    // Without the files each is named by the file layer, and start-up goes on.
+    GraphicsApp app;
+    EXPECT_EQ(Run(app, 1), 0);
+    for (const char* name : {"PartRender.vso", "PartsRender.vso", "AtmosphericPolygon.vso",
+                             "StringRender.vso", "BBRender.vso", "AlphaFade.pso"}) {
+        EXPECT_NE(Log().find(std::string("[") + name + "]"), std::string::npos) << name;
+    }
+    EXPECT_EQ(RenderSystem::g_ResourceManager.m_textures.GetSize(), 1);
+    EXPECT_EQ(RenderSystem::g_ResourceManager.m_vertexShaders.GetSize(), 5);
+    EXPECT_EQ(RenderSystem::g_ResourceManager.m_pixelShaders.GetSize(), 1);
+}
+
+// The real program loop on GL in a folder holding the sample game: resources of every kind
+// the game makes come through a lost device and a switch to full screen.
+class MainAppLostDevice : public MainAppGraphics {
+protected:
+    void SetUp() override {
+        MainAppGraphics::SetUp();
+        qzd3d9::fake::Uninstall();
+        std::filesystem::copy(QZ_DEMO_DIR, m_folder.Path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        // Depth buffers are not on the release list; the scene flow's title chime made the
+        // sound managers.
+        g_ZBufferManager.ReleaseAll();
+        CQZSingleton<CSEManager>::Release();
+        CQZSingleton<CBGMManager>::Release();
+        CQZSingleton<CLoopSEManager>::Release();
+        MainAppGraphics::TearDown();
+    }
+    // Makes the resources and keeps what they hold.
+    void Make() {
+        ASSERT_EQ(CreateTextureFromFile(&texture, "ch\\yuki.png", D3DFMT_A8R8G8B8), 1);
+        ASSERT_EQ(CreateTexture(&target, D3DFMT_A8R8G8B8, 64, 64, 1), 1);
+        ASSERT_EQ(CreateZBuffer(800, 600, &depth), 1);
+        ASSERT_EQ(CreateSurfaceFromFile(&surface, "bg\\room.png", D3DFMT_X8R8G8B8), 1);
+        textureBytes = TextureBytes();
+        surfaceBytes = SurfaceBytes();
+        ASSERT_FALSE(textureBytes.empty());
+        ASSERT_FALSE(surfaceBytes.empty());
+    }
+    void ClearTargetRed() {
+        IDirect3DSurface9* back = nullptr;
+        g_pD3DDevice->GetRenderTarget(0, &back);
+        ASSERT_EQ(g_TextureManager.Get(target)->SetAsRenderTarget(0), D3D_OK);
+        g_pD3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+        g_pD3DDevice->SetRenderTarget(0, back);
+        back->Release();
+        EXPECT_EQ(TargetPixel(), 0xFFFF0000u);
+    }
+    std::uint32_t TargetPixel() {
+        IDirect3DTexture9* t = g_TextureManager.Get(target)->GetTexture();
+        if (t == nullptr) {
+            return 0xDEADBEEF;
+        }
+        IDirect3DSurface9* level = nullptr;
+        t->GetSurfaceLevel(0, &level);
+        qztest::Pixels p = qztest::ReadTarget(g_pD3DDevice, level);
+        level->Release();
+        return p.argb.empty() ? 0xDEADBEEF : p.At(31, 31);
+    }
+    std::string TextureBytes() {
+        IDirect3DTexture9* t = g_TextureManager.Get(texture)->GetTexture();
+        D3DLOCKED_RECT locked{};
+        if (t == nullptr || FAILED(t->LockRect(0, &locked, nullptr, 0))) {
+            return {};
+        }
+        std::string bytes(static_cast<const char*>(locked.pBits),
+                          static_cast<size_t>(locked.Pitch) * 512);
+        t->UnlockRect(0);
+        return bytes;
+    }
+    std::string SurfaceBytes() {
+        int pitch = 0;
+        CQZSurface* s = g_SurfaceManager.Get(surface);
+        void* bits = s->Lock(&pitch);
+        if (bits == nullptr) {
+            return {};
+        }
+        std::string bytes(static_cast<const char*>(bits), static_cast<size_t>(pitch) * 600);
+        s->Unlock();
+        return bytes;
+    }
+    void ExpectCameBack(const char* after) {
+        EXPECT_EQ(TargetPixel(), 0u) << after;
+        EXPECT_EQ(g_TextureManager.Get(target)->GetDesc().Pool, D3DPOOL_DEFAULT) << after;
+        EXPECT_NE(g_ZBufferManager.Get(depth)->GetSurface(), nullptr) << after;
+        EXPECT_EQ(TextureBytes(), textureBytes) << after;
+        EXPECT_EQ(SurfaceBytes(), surfaceBytes) << after;
+    }
+
+    Handle<_tagQZTexture> texture, target;
+    Handle<_tagQZZBuffer> depth;
+    Handle<_tagQZSurface> surface;
+    std::string textureBytes, surfaceBytes;
+};
+
+TEST_F(MainAppLostDevice, ALostDeviceGivesBackEveryResourceTheWayItWasMade) {
+    GraphicsApp app;
+    int lostAt = 0;
+    bool checked = false;
+    app.onFrame = [&](GraphicsApp& a) {
+        if (a.frames == 1) {
+            Make();
+            ClearTargetRed();
+            qzd3d9::Switches().strictReset = true;
+            qzd3d9::Switches().presentResults = {D3DERR_DEVICELOST};
+            qzd3d9::Switches().testCooperativeLevelResults = {D3DERR_DEVICENOTRESET};
+        } else if (lostAt == 0 && g_DeviceState != kDeviceReady) {
+            lostAt = a.frames;
+        } else if (lostAt != 0 && !checked && g_DeviceState == kDeviceReady) {
+            checked = true;
+            ExpectCameBack("the reset");
+        }
+        if (checked || a.frames > 30) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_NE(lostAt, 0);
+    EXPECT_TRUE(checked);
+    EXPECT_GT(app.frames, lostAt);
+    EXPECT_EQ(Log().find("Shader ["), std::string::npos) << Log();
+}
+
+TEST_F(MainAppLostDevice, AFullScreenSwitchGivesBackEveryResourceTheWayItWasMade) {
+    GraphicsApp app;
+    bool checked = false;
+    app.onFrame = [&](GraphicsApp& a) {
+        if (a.frames == 1) {
+            Make();
+            ClearTargetRed();
+            qzd3d9::Switches().strictReset = true;
+            CQZSingleton<CAppCommonInfo>::GetInstance()->SetScreenMode(1);
+        } else if (!checked && g_Windowed == 0) {
+            checked = true;
+            ExpectCameBack("the switch to full screen");
+        }
+        if (checked || a.frames > 30) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_TRUE(checked);
 }
 
 } // namespace

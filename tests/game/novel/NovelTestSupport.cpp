@@ -113,8 +113,12 @@ void FakeTextBuffer::RevealAll() {
 
 FakeTextBuffers::FakeTextBuffers(Trace& trace, std::initializer_list<int32_t> indices)
     : m_trace(trace) {
+    Create(indices);
+}
+
+void FakeTextBuffers::Create(std::initializer_list<int32_t> indices) {
     for (int32_t index : indices) {
-        m_buffers[index] = std::make_unique<FakeTextBuffer>(trace, index);
+        m_buffers[index] = std::make_unique<FakeTextBuffer>(m_trace, index);
     }
 }
 
@@ -188,6 +192,10 @@ void FakeRenderers::Clear() {
 
 void FakeRenderers::ReapplyAll() {
     m_trace.push_back("Renderers.ReapplyAll()");
+}
+
+void FakeRenderers::DrawAll() {
+    m_trace.push_back("Renderers.DrawAll()");
 }
 
 // Render sources.
@@ -264,6 +272,19 @@ IUIWindowPort* FakeWindows::FindWindow(int32_t id) {
     return it == m_windows.end() ? nullptr : it->second.get();
 }
 
+bool FakeWindows::Input(float x, float y, int32_t& click) {
+    m_trace.push_back(Call("Windows", "Input", {Fmt(x), Fmt(y), Int(click)}));
+    if (takeClicks && (click & 1) != 0) {
+        click = 0;
+        return true;
+    }
+    return false;
+}
+
+void FakeWindows::Render() {
+    m_trace.push_back("Windows.Render()");
+}
+
 void FakeWindows::Window::SetPosition(float x, float y, float z) {
     m_trace.push_back(Call(m_name, "SetPosition", {Fmt(x), Fmt(y), Fmt(z)}));
 }
@@ -302,6 +323,22 @@ void FakeDirection::StopFixed(uint32_t slot) {
     m_trace.push_back(Call("Direction", "StopFixed", {Int(slot)}));
 }
 
+void FakeDirection::Init() {
+    m_trace.push_back("Direction.Init()");
+}
+
+void FakeDirection::Update() {
+    m_trace.push_back("Direction.Update()");
+}
+
+void FakeDirection::Draw() {
+    m_trace.push_back("Direction.Draw()");
+}
+
+void FakeDirection::Shutdown() {
+    m_trace.push_back("Direction.Shutdown()");
+}
+
 void FakeChoices::Reset() {
     m_trace.push_back("Choices.Reset()");
 }
@@ -328,6 +365,24 @@ void FakeChoices::DeleteNodes() {
 
 void FakeChoices::SetTimeout(int32_t frames, int32_t defaultValue) {
     m_trace.push_back(Call("Choices", "SetTimeout", {Int(frames), Int(defaultValue)}));
+}
+
+void FakeChoices::InitEngine() {
+    m_trace.push_back("Choices.InitEngine()");
+}
+
+bool FakeChoices::Update(float x, float y, int32_t click) {
+    m_trace.push_back(Call("Choices", "Update", {Fmt(x), Fmt(y), Int(click)}));
+    if (answers.empty()) {
+        return false;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void FakeChoices::Render() {
+    m_trace.push_back("Choices.Render()");
 }
 
 // The voice, music and the snap image.

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -69,6 +71,8 @@ public:
     ITextBufferPort* GetBuffer(int32_t index) override;
     void Clear() override;
     FakeTextBuffer& At(int32_t index) { return *m_buffers.at(index); }
+    // New empty buffers at the indices, as the novel settings script makes them.
+    void Create(std::initializer_list<int32_t> indices);
 
 private:
     Trace& m_trace;
@@ -102,6 +106,7 @@ public:
     IRendererPort* GetRenderer(uint32_t id) override;
     void Clear() override;
     void ReapplyAll() override;
+    void DrawAll() override;
     void Save(QZLib::binary_ostream<256>& out) override { m_record.Save(out); }
     void Load(QZLib::binary_istream& in, int32_t) override { m_record.Load(in); }
     FakeRenderer& At(uint32_t id) { return *m_renderers.at(id); }
@@ -164,7 +169,13 @@ public:
                     int32_t layer) override;
     void CloseDialog(int32_t id) override;
     IUIWindowPort* FindWindow(int32_t id) override;
+    // Traced with the click as it came in.
+    bool Input(float x, float y, int32_t& click) override;
+    void Render() override;
     void Remove(int32_t id) { m_windows.erase(id); }
+
+    // A window takes every left click: the click is cleared and Input answers true.
+    bool takeClicks = false;
 
 private:
     class Window : public IUIWindowPort {
@@ -194,6 +205,10 @@ public:
     void StartFixed(uint32_t slot, std::string_view file) override;
     void StopFixed(uint32_t slot) override;
     bool IsDynamicRunning() override { return dynamicRunning; }
+    void Init() override;
+    void Update() override;
+    void Draw() override;
+    void Shutdown() override;
     void Save(QZLib::binary_ostream<256>& out) override { m_record.Save(out); }
     void Load(QZLib::binary_istream& in, int32_t) override { m_record.Load(in); }
 
@@ -214,11 +229,21 @@ public:
                    float hitY, float hitW, float hitH) override;
     void DeleteNodes() override;
     void SetTimeout(int32_t frames, int32_t defaultValue) override;
+    void InitEngine() override;
+    // Answers the front of answers, which it takes; false once they are used up.
+    bool Update(float x, float y, int32_t click) override;
+    void Render() override;
+    // The last option's value unless a result is set.
+    int32_t GetResult() override {
+        return result.value_or(values.empty() ? 0 : values.back());
+    }
     void Save(QZLib::binary_ostream<256>& out) override { m_record.Save(out); }
     void Load(QZLib::binary_istream& in, int32_t) override { m_record.Load(in); }
 
     // The values of the options added, in order.
     std::vector<int32_t> values;
+    std::deque<bool> answers;
+    std::optional<int32_t> result;
 
 private:
     Trace& m_trace;

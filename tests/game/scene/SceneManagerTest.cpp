@@ -364,23 +364,32 @@ private:
     SceneTrace& m_trace;
 };
 
-// The sample game's scene flow as the build assembled it: the chime, then the first story;
-// once the story has ended, the flow rests.
+// The sample game's scene flow as the build assembled it: the title scene, which chimes
+// (sound effects are the novel scene's), then the first story; once the story has ended, the
+// flow rests. The flow plays no sound of its own.
 TEST_F(SceneFlow, TheSampleGameChimesThenStartsItsStory) {
     RecordingEffects effects(m_trace);
     m_manager.GetVCPU().SetSEManagerPort(&effects);
+    m_factory.setup = [](FakeScene& scene) { scene.popAt = 2; };
     const std::string bytes = qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/bin/Scene.bin");
     ASSERT_FALSE(bytes.empty());
     m_files.Add(kSceneCodeName, qztest::Bytes(bytes.begin(), bytes.end()));
     m_manager.SetSceneFactory(&m_factory);
     m_manager.Start();
     Frame();
-    EXPECT_EQ(m_trace.InFrame(1),
-              (Texts{"se play 0 se\\chime.wav 1 1", "factory novel",
-                     "factory load bin\\story01.bin", "novel1 Enter", "novel1 Update"}));
-    m_trace.Clear();
+    EXPECT_EQ(m_trace.InFrame(1), (Texts{"factory novel", "factory load bin\\title.bin",
+                                         "novel1 Enter", "novel1 Update"}));
+    // The title asks for its pop in its second update; the flow names the story two frames
+    // after the pop.
+    Frames(4);
+    EXPECT_EQ(m_trace.InFrame(3), (Texts{"novel1 Exit", "novel1 destroyed"}));
+    EXPECT_EQ(m_trace.InFrame(5), (Texts{"factory novel", "factory load bin\\story01.bin",
+                                         "novel2 Enter", "novel2 Update"}));
     Frames(60);
-    EXPECT_EQ(m_trace.FrameOf("se play 0 se\\chime.wav 1 1"), 0) << "chimes once";
+    EXPECT_EQ(m_factory.loaded, (Texts{"bin\\title.bin", "bin\\story01.bin"}));
+    for (const std::string& text : m_trace.Texts()) {
+        EXPECT_EQ(text.rfind("se play", 0), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -92,16 +92,19 @@ private:
     SceneTrace& m_trace;
 };
 
-// Game parameters that trace each write as "mark <value>": the scene-flow fixtures mark their
-// progress with push imm:K, pop param:0.
+// Game parameters that trace each write as "mark <value>": the fixtures mark their progress
+// with push imm:K, pop param:N.
 class MarkingParameters : public IGameParameterPort {
 public:
-    explicit MarkingParameters(SceneTrace& trace) : m_trace(trace) {}
+    explicit MarkingParameters(SceneTrace& trace)
+        : m_add([&trace](const std::string& text) { trace.Add(text); }) {}
+    explicit MarkingParameters(std::vector<std::string>& trace)
+        : m_add([&trace](const std::string& text) { trace.push_back(text); }) {}
     int32_t Get(uint32_t) override { return 0; }
-    void Set(uint32_t, int32_t value) override { m_trace.Add("mark " + std::to_string(value)); }
+    void Set(uint32_t, int32_t value) override { m_add("mark " + std::to_string(value)); }
 
 private:
-    SceneTrace& m_trace;
+    std::function<void(const std::string&)> m_add;
 };
 
 } // namespace qztest

@@ -173,13 +173,180 @@ TEST_F(GlDraw, UntexturedQuadShowsItsVertexColour) {
     EXPECT_EQ(p.At(3, 4), 0xFF000000u);
 }
 
-TEST_F(GlDraw, StageWithoutTextureReadsWhiteSoTheVertexColourShows) {
+TEST_F(GlDraw, StageWithoutTextureModulatingItPassesTheVertexColour) {
     // MODULATE of TEXTURE and DIFFUSE with nothing bound: the UI polygons rely on it.
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     DrawColorQuad(0, 0, 8, 8, 0xFF8040C0);
     EXPECT_TRUE(Near(qztest::ReadBackBuffer(dev).At(3, 3), 0xFF8040C0));
+}
+
+TEST_F(GlDraw, StageWithoutTextureSelectingItPassesTheVertexColourAndAlpha) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawColorQuad(0, 0, 8, 8, 0x4000FF00);
+    EXPECT_TRUE(Near(qztest::ReadBackBuffer(dev).At(3, 3), 0xFFBF4000))
+        << Hex(qztest::ReadBackBuffer(dev).At(3, 3));
+}
+
+TEST_F(GlDraw, TheDefaultStageWithoutTextureGivesTheVertexAlphaToTheAlphaTest) {
+    // Stage 0 as the device starts: MODULATE(TEXTURE, CURRENT), alpha SELECTARG1(TEXTURE).
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
+    dev->SetRenderState(D3DRS_ALPHAREF, 0x90);
+    DrawColorQuad(0, 0, 8, 8, 0x80FFFFFF);
+    DrawColorQuad(16, 0, 8, 8, 0xA0FFFFFF);
+    Pixels p = qztest::ReadBackBuffer(dev);
+    EXPECT_TRUE(Near(p.At(3, 3), 0xFFFFFFFF)) << Hex(p.At(3, 3));
+    EXPECT_EQ(p.At(19, 3), 0xFF000000u);
+    // With a texture bound the stage reads it again.
+    IDirect3DTexture9* texture = MakeCheckerTexture();
+    dev->SetTexture(0, texture);
+    DrawColorQuad(32, 0, 8, 8, 0x80FFFFFF);
+    EXPECT_EQ(qztest::ReadBackBuffer(dev).At(35, 3), 0xFF000000u);
+    dev->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GlDraw, TargetsWithoutAlphaBlendWithADestinationAlphaOfOne) {
+    struct Case {
+        const char* name;
+        D3DFORMAT format; // D3DFMT_UNKNOWN: the back buffer
+        bool alphaIsOne;
+    } cases[] = {{"back buffer", D3DFMT_UNKNOWN, true},
+                 {"X8R8G8B8 texture", D3DFMT_X8R8G8B8, true},
+                 {"A8R8G8B8 texture", D3DFMT_A8R8G8B8, false}};
+    for (const Case& c : cases) {
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DSurface9* target = nullptr;
+        if (c.format == D3DFMT_UNKNOWN) {
+            ASSERT_EQ(dev->GetRenderTarget(0, &target), D3D_OK);
+        } else {
+            ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, c.format,
+                                         D3DPOOL_DEFAULT, &texture, nullptr),
+                      D3D_OK);
+            texture->GetSurfaceLevel(0, &target);
+        }
+        IDirect3DSurface9* back = nullptr;
+        dev->GetRenderTarget(0, &back);
+        dev->SetRenderTarget(0, target);
+        dev->SetDepthStencilSurface(nullptr);
+        // The clear's and the first quad's alpha of 0 are what an opaque target never keeps.
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FF0000, 1.0f, 0);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        DrawColorQuad(8, 0, 8, 8, 0x000000FF);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVDESTALPHA);
+        DrawColorQuad(0, 0, 16, 8, 0xFF00FF00);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        Pixels p = qztest::ReadTarget(dev, target);
+        std::uint32_t rgb = c.alphaIsOne ? 0x00FF00u : 0xFF0000u;
+        EXPECT_EQ(p.At(3, 3) & 0xFFFFFFu, rgb) << c.name << " " << Hex(p.At(3, 3));
+        EXPECT_EQ(p.At(11, 3) & 0xFFFFFFu, c.alphaIsOne ? 0x00FF00u : 0x0000FFu)
+            << c.name << " " << Hex(p.At(11, 3));
+        dev->SetRenderTarget(0, back);
+        back->Release();
+        target->Release();
+        if (texture != nullptr) {
+            texture->Release();
+        }
+    }
+}
+
+// Quads whose edges lie on pixel centres, at pixel edges and in between cover what Direct3D
+// 9's top-left rule covers, in rows and in columns alike.
+TEST_F(GlDraw, EdgesOnPixelCentresCoverWhatTheTopLeftRuleCovers) {
+    struct Case {
+        float from, to;
+        UINT first, last;
+    } cases[] = {{10.0f, 20.0f, 10, 19}, {30.5f, 40.5f, 31, 40}, {50.25f, 60.25f, 51, 60}};
+    for (const Case& c : cases) {
+        ColorVertex v[4] = {{c.from, c.from, 0, 0xFFFFFFFF},
+                            {c.to, c.from, 0, 0xFFFFFFFF},
+                            {c.from, c.to, 0, 0xFFFFFFFF},
+                            {c.to, c.to, 0, 0xFFFFFFFF}};
+        dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices,
+                                              D3DFMT_INDEX16, v, sizeof(ColorVertex)),
+                  D3D_OK);
+    }
+    Pixels p = qztest::ReadBackBuffer(dev);
+    for (const Case& c : cases) {
+        UINT mid = (c.first + c.last) / 2;
+        for (UINT i = c.first - 2; i <= c.last + 2; ++i) {
+            bool inside = i >= c.first && i <= c.last;
+            std::uint32_t want = inside ? 0xFFFFFFFFu : 0xFF000000u;
+            EXPECT_EQ(p.At(i, mid), want) << "column " << i << " of [" << c.from << ", " << c.to
+                                          << ")";
+            EXPECT_EQ(p.At(mid, i), want) << "row " << i << " of [" << c.from << ", " << c.to
+                                          << ")";
+        }
+    }
+}
+
+// A relative read of the constants a shader defines, next to a constant the program sets.
+TEST_F(GlDraw, RelativeAddressingReadsTheShadersOwnConstantsBesideTheSetOnes) {
+    IDirect3DVertexShader9* vs = VertexShader("indexed_defs.vso");
+    ASSERT_NE(vs, nullptr);
+    D3DXMATRIX ortho, transposed;
+    D3DXMatrixOrthoOffCenterLH(&ortho, 0, 64, 64, 0, 0, 1);
+    D3DXMatrixTranspose(&transposed, &ortho);
+    dev->SetVertexShaderConstantF(8, &transposed.m[0][0], 4);
+    float c12[4] = {0, 1, 0, 0};
+    dev->SetVertexShaderConstantF(12, c12, 1);
+    float c7[4] = {1, 0.5f, 1, 1};
+    dev->SetVertexShaderConstantF(7, c7, 1);
+    // The register file's c0-c3 are not what the shader reads: its DEFs are.
+    float zeros[16] = {};
+    dev->SetVertexShaderConstantF(0, zeros, 4);
+    dev->SetVertexShader(vs);
+    dev->SetFVF(D3DFVF_XYZ);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    struct V {
+        float x, y, z;
+    };
+    for (int k = 0; k < 4; ++k) {
+        float x = 4.0f + 12.0f * k - 0.5f, y = 3.5f;
+        V v[4] = {{x, y, float(k)}, {x + 8, y, float(k)}, {x, y + 8, float(k)},
+                  {x + 8, y + 8, float(k)}};
+        ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices,
+                                              D3DFMT_INDEX16, v, sizeof(V)),
+                  D3D_OK);
+    }
+    Pixels p = qztest::ReadBackBuffer(dev);
+    const std::uint32_t want[4] = {0xFFFF0000, 0xFF008000, 0xFF0000FF, 0xFFFF8000};
+    for (int k = 0; k < 4; ++k) {
+        UINT x = 8 + 12 * k;
+        EXPECT_TRUE(Near(p.At(x, 8), want[k], 2)) << k << ": " << Hex(p.At(x, 8));
+    }
+    dev->SetVertexShader(nullptr);
+    vs->Release();
+}
+
+TEST_F(GlDraw, ShaderModelOnePixelShadersReadTheirConstantsClamped) {
+    IDirect3DPixelShader9* ps = PixelShader("clamped11.pso");
+    ASSERT_NE(ps, nullptr);
+    // Clamped: (1 - 0.5, 0.25 + 0.25, 0.25 - 1); unclamped the red would saturate.
+    float c[8] = {3.0f, 0.25f, 0.25f, 1.0f, -0.5f, 0.25f, -3.0f, 0.0f};
+    dev->SetPixelShaderConstantF(0, c, 2);
+    dev->SetPixelShader(ps);
+    DrawColorQuad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_TRUE(Near(qztest::ReadBackBuffer(dev).At(3, 3), 0xFF808000))
+        << Hex(qztest::ReadBackBuffer(dev).At(3, 3));
+    dev->SetPixelShader(nullptr);
+    ps->Release();
 }
 
 TEST_F(GlDraw, ShaderSamplerWithoutTextureReadsOpaqueBlack) {

@@ -52,6 +52,31 @@ TEST(ShaderTranslate, SplicedConstantTableMakesRelativeAddressingTranslate) {
     EXPECT_EQ(std::memcmp(&table[1], "CTAB", 4), 0);
 }
 
+TEST(ShaderTranslate, DefinedConstantsReadRelativelyAreAnArrayOfTheirOwn) {
+    std::vector<DWORD> vs = Tokens(qztest::ShaderFixture("indexed_defs.vso"));
+    qzd3d9::TranslatedShader shader;
+    std::string error;
+    ASSERT_TRUE(qzd3d9::TranslateShader(vs.data(), vs.size() * 4, true, &shader, &error))
+        << error;
+    // c0-c3 are the shader's own array; the set constants c7 and c8-c12 start the packed one.
+    ASSERT_FALSE(shader.uniforms.empty());
+    const auto& own = shader.uniforms[0];
+    EXPECT_TRUE(own.constant);
+    EXPECT_EQ(own.reg, 0);
+    EXPECT_EQ(own.count, 4);
+    EXPECT_EQ(own.slot, -1);
+    EXPECT_NE(shader.glsl.find("uniform vec4 " + own.name + "[4];"), std::string::npos)
+        << shader.glsl;
+    int slot = 0;
+    for (size_t i = 1; i < shader.uniforms.size(); ++i) {
+        EXPECT_FALSE(shader.uniforms[i].constant);
+        EXPECT_EQ(shader.uniforms[i].slot, slot) << shader.uniforms[i].reg;
+        slot += shader.uniforms[i].count;
+    }
+    EXPECT_EQ(shader.uniformSlots, slot);
+    EXPECT_EQ(shader.uniforms[1].reg, 7);
+}
+
 TEST(ShaderTranslate, PackedUniformsAndWrappers) {
     std::vector<DWORD> vs = Tokens(qztest::ShaderFixture("colour.vso"));
     qzd3d9::TranslatedShader shader;

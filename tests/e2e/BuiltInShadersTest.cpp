@@ -1,0 +1,65 @@
+// The program with the sample game's shaders beside it: they load without a word, and a cut
+// or missing one is named in the log while the frames go on.
+
+#include "tests/e2e/FrameReadback.h"
+#include "tests/e2e/GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kShaders[] = {"PartRender.vso", "PartsRender.vso", "AtmosphericPolygon.vso",
+                                "StringRender.vso", "BBRender.vso", "AlphaFade.pso"};
+
+class BuiltInShaders : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kShaders) {
+            m_game.Write(name, qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/" + name));
+        }
+    }
+    // Runs the game until it has presented twice, closes it and returns its log.
+    std::string RunUntilFramesCome() {
+        qztest::GameProcess process;
+        std::string dump = m_game / "frame.ppm";
+        EXPECT_TRUE(process.Start(m_game.Exe(),
+                                  {{"XDG_RUNTIME_DIR", m_runtime.Path()}, {"QZ_FRAME_DUMP", dump}}));
+        EXPECT_TRUE(process.WaitReady()) << process.Stderr();
+        qztest::Frame frame;
+        EXPECT_TRUE(qztest::WaitForFrame(dump, 20000, &frame)) << process.Stderr();
+        // Another one after that: the frames keep coming.
+        std::remove(dump.c_str());
+        EXPECT_TRUE(qztest::WaitForFrame(dump, 20000, &frame)) << process.Stderr();
+        process.Signal(SIGTERM);
+        EXPECT_EQ(process.Wait(), 0) << process.Stderr();
+        return qztest::ReadFile(m_game / "log.txt");
+    }
+    qztest::TempDir m_runtime;
+    qztest::GameFolder m_game;
+};
+
+TEST_F(BuiltInShaders, TheSampleShadersLoadWithoutALogLine) {
+    std::string log = RunUntilFramesCome();
+    for (const char* name : kShaders) {
+        EXPECT_EQ(log.find(name), std::string::npos) << name << "\n" << log;
+    }
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+}
+
+TEST_F(BuiltInShaders, ACutShaderAndAMissingOneAreNamedAndTheGameGoesOn) {
+    std::string part = qztest::ReadFile(m_game / "PartRender.vso");
+    m_game.Write("PartRender.vso", part.substr(0, 6));
+    std::remove((m_game / "AlphaFade.pso").c_str());
+    std::string log = RunUntilFramesCome();
+    EXPECT_NE(log.find("Shader [PartRender.vso] refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("[AlphaFade.pso]"), std::string::npos) << log;
+    // The others load.
+    EXPECT_EQ(log.find("PartsRender.vso"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BBRender.vso"), std::string::npos) << log;
+}
+
+} // namespace
