@@ -2,6 +2,7 @@
 
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/font/QZFontTextureManager.h"
 #include "game/app/SystemInfoPort.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/sound/BGMManager.h"
@@ -65,7 +66,9 @@ int ProgramMain() {
     static CProgram program;
     const int status = GameMain(program.Wiring());
     ReleaseGameManagers();
-    // FreeType and fontconfig end while the program still runs, not in a static destructor.
+    // The glyph cache's fonts go first; then FreeType and fontconfig end while the program
+    // still runs, not in a static destructor.
+    CQZSingleton<CQZFontTextureManager>::Release();
     qzgdi::Shutdown();
     return status;
 }
