@@ -1,20 +1,31 @@
 // Lines of 40 JIS level-1 kanji at height 24 from "ＭＳ ゴシック" (IPAGothic here), taken in
-// turn from a pool of 400 so no line repeats the one before. The peer is FreeType alone
-// loading and rendering the same characters from the same face at the same size. The summary
-// gives each of ours as a multiple of the peer's time, with its target.
+// turn from a pool of 400, so every line misses a container of 256 glyphs: through the
+// rasteriser alone, and through the glyph cache with its uploads on the GL backend (offscreen,
+// glFinish after each line), all misses, then the same line again, all hits. The peer is
+// FreeType alone loading and rendering the same characters from the same face at the same
+// size. The summary gives each of ours as a multiple of the peer's time, with its target.
 
+#include "engine/core/QZSingleton.h"
 #include "engine/font/AAFontFactoryEX.h"
+#include "engine/font/QZFontTextureManager.h"
+#include "engine/graphics/DirectXGraphics.h"
+#include "engine/graphics/QZAppDeviceInfo.h"
+#include "engine/graphics/QZDefoTexture.h"
 #include "platform/gdi/Backend.h"
 #include "platform/gdi/CodeTable.h"
+#include "platform/win32/Window.h"
+
+#include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -135,46 +146,95 @@ void BM_FreeTypeLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTypeLine);
 
-// The console table, then each of ours over the peer.
-class RatioReporter : public benchmark::ConsoleReporter {
+LRESULT Proc(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+// The device on GL with the game's formats, and a glyph cache of 256 glyphs a container.
+class Cache {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+    Cache() {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &Proc;
+        wc.lpszClassName = "QZ Font Bench";
+        RegisterClassExA(&wc);
+        m_window = CreateWindowExA(0, "QZ Font Bench", "bench", 0, 0, 0, 800, 600, nullptr, nullptr,
+                                   nullptr, nullptr);
+        m_ready =
+            SUCCEEDED(InitDirectXGraphics()) &&
+            SUCCEEDED(CreateDirectXGraphicsDevice(m_window, 800, 600, 800, 600, D3DFMT_X8R8G8B8,
+                                                  D3DFMT_X8R8G8B8)) &&
+            CQZSingleton<CQZAppDeviceInfo>::GetInstance()->ChooseFormats(D3DFMT_X8R8G8B8, 0) == 1;
+        m_manager.SetGlyphCount(256);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        struct Target {
-            const char* name;
-            double most;
-        };
-        const Target targets[] = {{"BM_RasteriseLine", 1.2}};
-        auto peer = m_times.find("BM_FreeTypeLine");
-        for (const Target& t : targets) {
-            auto ours = m_times.find(t.name);
-            if (ours != m_times.end() && peer != m_times.end() && peer->second > 0) {
-                std::printf("%s / BM_FreeTypeLine: %.2f (target at most %.2f)\n", t.name,
-                            ours->second / peer->second, t.most);
-            }
+    ~Cache() {
+        m_manager.Clear();
+        CQZSingleton<CQZAppDeviceInfo>::Release();
+        ReleaseDirectXGraphics();
+        DestroyWindow(m_window);
+    }
+    bool Ready() const { return m_ready; }
+
+    void Line(const UINT* codes) {
+        m_manager.Select(kHeight, kMsGothic, 0, 0, 0, 0);
+        m_manager.Begin();
+        for (int i = 0; i < kLine; ++i) {
+            benchmark::DoNotOptimize(m_manager.GetGlyph(codes[i]));
         }
+        m_manager.End();
+        glFinish();
     }
 
 private:
-    std::map<std::string, double> m_times;
+    HWND m_window = nullptr;
+    bool m_ready = false;
+    CQZFontTextureManager m_manager;
 };
+
+void BM_GlyphCacheMissLine(benchmark::State& state) {
+    Cache cache;
+    if (!cache.Ready()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    Lines lines;
+    for (auto _ : state) {
+        cache.Line(lines.Next());
+    }
+    state.SetItemsProcessed(state.iterations() * kLine);
+}
+BENCHMARK(BM_GlyphCacheMissLine);
+
+void BM_GlyphCacheHitLine(benchmark::State& state) {
+    Cache cache;
+    if (!cache.Ready()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    Lines lines;
+    const UINT* line = lines.Next();
+    cache.Line(line);
+    for (auto _ : state) {
+        cache.Line(line);
+    }
+    state.SetItemsProcessed(state.iterations() * kLine);
+}
+BENCHMARK(BM_GlyphCacheHitLine);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    qzbench::RatioReporter reporter({
+        {"BM_RasteriseLine", "BM_FreeTypeLine", "rasteriser / FreeType", 1.2},
+        {"BM_GlyphCacheMissLine", "BM_FreeTypeLine", "cache misses / FreeType", 2.0},
+        {"BM_GlyphCacheHitLine", "BM_FreeTypeLine", "cache hits / FreeType", 0.1},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     qzgdi::Shutdown();
