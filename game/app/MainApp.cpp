@@ -4,6 +4,7 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/file/QZFileArchiveSystem.h"
+#include "engine/font/QZFontTextureManager.h"
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
@@ -153,7 +154,7 @@ int CMainApp::Init() {
     // 10. The resource tables: textures 1.
     RenderSystem::g_ResourceManager.m_textures.Init(1);
     // meshes: the mesh table of 5
-    // fonts: 256 glyphs per glyph-texture container
+    CQZSingleton<CQZFontTextureManager>::GetInstance()->SetGlyphCount(256);
     // 11. meshes: "PartRender.mesh", "PartsRender.mesh", "AtmosphericPolygon.mesh",
     //     "StringRender.mesh", "BBRender.mesh" into slots 0 to 4
     // 12. The built-in shaders; one that is missing or refused is named in the log.
