@@ -1,6 +1,8 @@
 #include "program/Program.h"
 
+#include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/font/QZFontTextureManager.h"
 #include "game/app/SystemInfoPort.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/sound/BGMManager.h"
@@ -12,6 +14,19 @@
 #include "game/state/SaveDataManager.h"
 #include "game/state/SnapImage.h"
 #include "presentation/script/SystemInfo.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+void WriteFontLine(const std::string& line) {
+    if (CQZLogManager* log = CQZSingleton<CQZLogManager>::PeekInstance()) {
+        log->Write("%s\n", line.c_str());
+    }
+}
+
+} // namespace
 
 void ReleaseGameManagers() {
     CQZSingleton<CSEManager>::Release();
@@ -30,9 +45,12 @@ void ReleaseGameManagers() {
 CProgram::CProgram() {
     SetSystemInfoPort(&SystemInfoPort());
     CNovelSystem::SetMemberFactory(&m_novelMembers);
+    // The font layer's lines go to log.txt with the rest.
+    m_previousFontSink = qzgdi::SetLogSink(&WriteFontLine);
 }
 
 CProgram::~CProgram() {
+    qzgdi::SetLogSink(std::move(m_previousFontSink));
     CNovelSystem::SetMemberFactory(nullptr);
     SetSystemInfoPort(nullptr);
 }
@@ -48,5 +66,9 @@ int ProgramMain() {
     static CProgram program;
     const int status = GameMain(program.Wiring());
     ReleaseGameManagers();
+    // The glyph cache's fonts go first; then FreeType and fontconfig end while the program
+    // still runs, not in a static destructor.
+    CQZSingleton<CQZFontTextureManager>::Release();
+    qzgdi::Shutdown();
     return status;
 }

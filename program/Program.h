@@ -3,6 +3,7 @@
 // implementation to the ports of the layers below and runs the game with them.
 
 #include "game/app/GameMain.h"
+#include "platform/gdi/Backend.h"
 #include "program/NovelMemberFactory.h"
 #include "program/SceneFactory.h"
 
@@ -20,6 +21,7 @@ public:
 private:
     CDefoNovelMemberFactory m_novelMembers;
     CProgramSceneFactory m_scenes;
+    qzgdi::LogSink m_previousFontSink;
 };
 
 // The whole program as qzgame runs it; its exit status.

@@ -11,6 +11,7 @@ packages=(
   libegl1 libegl-mesa0 libgl1-mesa-dri
   clang-14 libclang-rt-14-dev
   angelscript-dev
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #pragma once
-// The console reporter of the benchmarks that compare two ways of doing one thing: after the
-// usual table, one line with the first benchmark's real time as a multiple of the second's.
+// The console reporter of the benchmarks that compare ways of doing one thing: after the
+// usual table, one line per ratio with one benchmark's real time as a multiple of another's.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +12,21 @@
 
 namespace qzbench {
 
+struct Ratio {
+    std::string numerator;
+    std::string denominator;
+    // Introduces the ratio on its line ("layer / direct GL").
+    std::string label;
+    // Its bound.
+    double target = 0.0;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // label introduces the ratio on its line ("layer / direct GL"); target is its bound.
+    explicit RatioReporter(std::vector<Ratio> ratios) : m_ratios(std::move(ratios)) {}
     RatioReporter(std::string numerator, std::string denominator, std::string label, double target)
-        : m_numerator(std::move(numerator)), m_denominator(std::move(denominator)),
-          m_label(std::move(label)), m_target(target) {}
+        : RatioReporter(std::vector<Ratio>{
+              {std::move(numerator), std::move(denominator), std::move(label), target}}) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -27,19 +36,18 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto top = m_times.find(m_numerator);
-        auto bottom = m_times.find(m_denominator);
-        if (top != m_times.end() && bottom != m_times.end() && bottom->second > 0) {
-            std::printf("%s: %.2f (target at most %.2f)\n", m_label.c_str(),
-                        top->second / bottom->second, m_target);
+        for (const Ratio& ratio : m_ratios) {
+            auto top = m_times.find(ratio.numerator);
+            auto bottom = m_times.find(ratio.denominator);
+            if (top != m_times.end() && bottom != m_times.end() && bottom->second > 0) {
+                std::printf("%s: %.2f (target at most %.2f)\n", ratio.label.c_str(),
+                            top->second / bottom->second, ratio.target);
+            }
         }
     }
 
 private:
-    std::string m_numerator;
-    std::string m_denominator;
-    std::string m_label;
-    double m_target;
+    std::vector<Ratio> m_ratios;
     std::map<std::string, double> m_times;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/file/QZFileArchiveSystem.h"
+#include "engine/font/QZFontTextureManager.h"
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
@@ -158,10 +159,10 @@ int CMainApp::Init() {
     // 9. The archives: every "*.arc" of the game's folder, under the built-in key, disk first.
     g_FileArchiveSystem.Initialize(kArchiveKey, false, true);
 
-    // 10. The resource tables: textures 1, meshes 5.
+    // 10. The resource tables: textures 1, meshes 5; 256 glyphs per glyph-texture container.
     RenderSystem::g_ResourceManager.m_textures.Init(1);
     RenderSystem::g_ResourceManager.m_meshes.Init(static_cast<int>(std::size(kBuiltInMeshes)));
-    // fonts: 256 glyphs per glyph-texture container
+    CQZSingleton<CQZFontTextureManager>::GetInstance()->SetGlyphCount(256);
     // 11. The built-in meshes; one that is missing or malformed is named in the log, and its
     //     slot stays empty.
     for (int i = 0; i < RenderSystem::g_ResourceManager.m_meshes.GetSize(); ++i) {

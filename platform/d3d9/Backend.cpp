@@ -1,7 +1,8 @@
 #include "platform/d3d9/Backend.h"
 
+#include "platform/win32/LayerLog.h"
+
 #include <cstdarg>
-#include <cstdio>
 
 namespace qzd3d9 {
 
@@ -12,9 +13,9 @@ Factory& CurrentFactory() {
     return factory;
 }
 
-LogSink& CurrentSink() {
-    static LogSink sink;
-    return sink;
+qzplatform::LayerLog& TheLog() {
+    static qzplatform::LayerLog log("d3d9");
+    return log;
 }
 
 } // namespace
@@ -24,22 +25,14 @@ void SetFactory(Factory factory) {
 }
 
 LogSink SetLogSink(LogSink sink) {
-    LogSink previous = std::move(CurrentSink());
-    CurrentSink() = std::move(sink);
-    return previous;
+    return TheLog().SetSink(std::move(sink));
 }
 
 void Log(const char* format, ...) {
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    TheLog().Write(format, args);
     va_end(args);
-    if (CurrentSink()) {
-        CurrentSink()(buffer);
-    } else {
-        std::fprintf(stderr, "d3d9: %s\n", buffer);
-    }
 }
 
 TestSwitches& Switches() {

@@ -3,6 +3,7 @@
 // tests set on whichever backend runs.
 
 #include "platform/d3d9/D3D9.h"
+#include "platform/win32/LayerLog.h"
 
 #include <deque>
 #include <functional>
@@ -16,7 +17,7 @@ void SetFactory(Factory factory);
 IDirect3D9* CreateGlDirect3D();
 
 // One line per refusal or oddity (no trailing newline). Default: stderr.
-using LogSink = std::function<void(const std::string& line)>;
+using LogSink = qzplatform::LogSink;
 LogSink SetLogSink(LogSink sink);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

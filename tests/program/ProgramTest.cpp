@@ -2,6 +2,7 @@
 
 #include "engine/core/QZSingleton.h"
 #include "game/app/SystemInfoPort.h"
+#include "platform/gdi/Backend.h"
 #include "tests/game/novel/NovelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,17 @@ TEST(Program, InstallsItsPortsForItsLifeAndTakesThemBack) {
         EXPECT_EQ(bare.GetVoiceBufferPort(), nullptr);
     }
     qztest::ReleaseNovelSingletons();
+}
+
+TEST(Program, SendsTheFontLayersLinesToTheLog) {
+    qztest::ScopedGameFolder folder;
+    {
+        CProgram program;
+        qzgdi::Log("a font line %d", 1);
+    }
+    qzgdi::LogSink caught = qzgdi::SetLogSink(nullptr);
+    EXPECT_FALSE(caught);
+    EXPECT_EQ(folder.Text(), "a font line 1\n");
 }
 
 TEST(ProgramScenes, AMovieIsOneLogLineAndNoScene) {

@@ -25,6 +25,7 @@
 #include "engine/render/ShaderParamInfo.h"
 #include "engine/sound/QZXAudio2.h"
 #include "platform/dinput/Backend.h"
+#include "platform/gdi/Backend.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Time.h"
@@ -129,6 +130,8 @@ State Snapshot() {
     state["a live window"] = SetOrNull(qzplatform::MainWindow());
     state["timer period depth"] = std::to_string(qzplatform::TimerPeriodDepth());
     state["posted messages"] = std::to_string(PendingPostedMessages());
+    state["fonts"] = std::to_string(qzgdi::LiveFontCount());
+    state["font contexts"] = std::to_string(qzgdi::LiveContextCount());
     qzxaudio2::Factory factory = qzxaudio2::SetFactory(nullptr);
     state["sound engine factory"] = factory ? "installed" : "FAudio";
     qzxaudio2::SetFactory(factory);
@@ -201,5 +204,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Appended after the default printer, so it hears of a test's end first.
     testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // FreeType and fontconfig end here, not in a static destructor, so the leak check at exit
+    // sees them gone.
+    qzgdi::Shutdown();
+    return result;
 }

@@ -3,6 +3,7 @@
 
 #include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/font/QZFontTextureManager.h"
 #include "engine/graphics/AdapterInfo.h"
 #include "engine/graphics/D3DXRuntime.h"
 #include "engine/graphics/DeviceCallbacks.h"
@@ -369,6 +370,18 @@ TEST_F(MainAppGraphics, TheBuiltInMeshesLoadIntoTheirTableOrAreNamed) {
         EXPECT_EQ(counts[i], (std::vector<DWORD>{want[i][0], want[i][1]})) << names[i];
     }
     EXPECT_EQ(Log().find(".mesh"), std::string::npos) << Log();
+}
+
+TEST_F(MainAppGraphics, StartUpGivesEachGlyphContainer256Glyphs) {
+    CQZSingleton<CQZFontTextureManager>::Release();
+    GraphicsApp app;
+    EXPECT_EQ(Run(app, 1), 0);
+    CQZFontTextureManager* glyphs = CQZSingleton<CQZFontTextureManager>::PeekInstance();
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_EQ(glyphs->GetGlyphCount(), 256u);
+    // Nothing in the game asks for a glyph.
+    EXPECT_EQ(glyphs->GetContainerCount(), 0u);
+    CQZSingleton<CQZFontTextureManager>::Release();
 }
 
 // The real program loop on GL in a folder holding the sample game: resources of every kind
