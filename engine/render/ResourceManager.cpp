@@ -9,6 +9,7 @@
 // tables, whose destruction removes handles from them, are destroyed first.
 CQZTextureManager g_TextureManager;
 CQZIndexBufferManager g_IndexBufferManager;
+QZMeshManager g_MeshManager;
 CQZPixelShaderManager g_PixelShaderManager;
 CQZSurfaceManager g_SurfaceManager;
 CQZVertexBufferManager g_VertexBufferManager;
@@ -18,17 +19,19 @@ CQZZBufferManager g_ZBufferManager;
 namespace RenderSystem {
 
 CResourceManager::CResourceManager()
-    : m_textures(g_TextureManager), m_vertexShaders(g_VertexShaderManager),
+    : m_textures(g_TextureManager), m_meshes(g_MeshManager), m_vertexShaders(g_VertexShaderManager),
       m_pixelShaders(g_PixelShaderManager) {}
 
 CResourceManager::~CResourceManager() {
     m_pixelShaders.Release();
     m_vertexShaders.Release();
+    m_meshes.Release();
     m_textures.Release();
 }
 
 void CResourceManager::ReleaseAll() {
     m_textures.Release();
+    m_meshes.Release();
     m_vertexShaders.Release();
     m_pixelShaders.Release();
 }

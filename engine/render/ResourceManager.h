@@ -7,6 +7,7 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/graphics/QZDefoTexture.h"
+#include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
 
 #include <cstddef>
@@ -61,8 +62,8 @@ private:
     bool m_loggedOutside = false;
 };
 
-// The game's tables: textures (never filled), vertex shaders and pixel shaders. The mesh
-// table takes its place after the textures when meshes are built.
+// The game's tables: textures (never filled), the built-in meshes, vertex shaders and pixel
+// shaders.
 class CResourceManager {
 public:
     CResourceManager();
@@ -74,6 +75,7 @@ public:
     virtual void ReleaseAll();
 
     tResourceHandleManager<CQZDefoTexture, Handle<_tagQZTexture>> m_textures;
+    tResourceHandleManager<CQZMesh, Handle<_tagQZMesh>> m_meshes;
     tResourceHandleManager<CQZVertexShaderCtrl, Handle<_tagQZVertexShader>> m_vertexShaders;
     tResourceHandleManager<CQZPixelShaderCtrl, Handle<_tagQZPixelShader>> m_pixelShaders;
 };

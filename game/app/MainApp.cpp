@@ -10,12 +10,15 @@
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/graphics/QZIndexBuffer.h"
+#include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
 #include "engine/graphics/QZSurface.h"
 #include "engine/graphics/QZVertexBuffer.h"
 #include "engine/graphics/QZZBuffer.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/RenderElementManager.h"
+#include "engine/render/RenderingManager.h"
 #include "engine/render/ResourceManager.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
@@ -62,6 +65,9 @@ D3DFORMAT ChooseBackBufferFormat() {
     return D3DFMT_UNKNOWN;
 }
 
+constexpr const char* kBuiltInMeshes[] = {"PartRender.mesh", "PartsRender.mesh",
+                                          "AtmosphericPolygon.mesh", "StringRender.mesh",
+                                          "BBRender.mesh"};
 constexpr const char* kBuiltInVertexShaders[] = {"PartRender.vso", "PartsRender.vso",
                                                   "AtmosphericPolygon.vso", "StringRender.vso",
                                                   "BBRender.vso"};
@@ -138,8 +144,10 @@ int CMainApp::Init() {
     RegisterZBufferCallbacks();
     AddDeviceReleaseCallback(&ReleaseAllVertexShaders);
     AddDeviceReleaseCallback(&ReleaseAllPixelShaders);
-    // meshes: RegisterMeshCallbacks
+    RegisterMeshCallbacks();
     RegisterSurfaceCallbacks();
+    // A reset unbinds every texture: the render system's binding cache forgets them too.
+    AddDeviceResetCallback(&RenderSystem::OnResetDeviceTextureCache);
 
     // 8. The common state: its mouse on the main window, its random numbers from the clock.
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
@@ -151,12 +159,15 @@ int CMainApp::Init() {
     // 9. The archives: every "*.arc" of the game's folder, under the built-in key, disk first.
     g_FileArchiveSystem.Initialize(kArchiveKey, false, true);
 
-    // 10. The resource tables: textures 1.
+    // 10. The resource tables: textures 1, meshes 5; 256 glyphs per glyph-texture container.
     RenderSystem::g_ResourceManager.m_textures.Init(1);
-    // meshes: the mesh table of 5
+    RenderSystem::g_ResourceManager.m_meshes.Init(static_cast<int>(std::size(kBuiltInMeshes)));
     CQZSingleton<CQZFontTextureManager>::GetInstance()->SetGlyphCount(256);
-    // 11. meshes: "PartRender.mesh", "PartsRender.mesh", "AtmosphericPolygon.mesh",
-    //     "StringRender.mesh", "BBRender.mesh" into slots 0 to 4
+    // 11. The built-in meshes; one that is missing or malformed is named in the log, and its
+    //     slot stays empty.
+    for (int i = 0; i < RenderSystem::g_ResourceManager.m_meshes.GetSize(); ++i) {
+        LoadMesh(RenderSystem::g_ResourceManager.m_meshes.Get(i), kBuiltInMeshes[i]);
+    }
     // 12. The built-in shaders; one that is missing or refused is named in the log.
     LoadBuiltInShaders();
     // 13. System settings: config defaults, tables, the save-slot layout, the sizes of the flags
@@ -230,7 +241,10 @@ void CMainApp::Frame() {
         input->Update(g_KeyBoard.GetState(), common != nullptr ? common->GetMouseTrig() : 0,
                       common != nullptr ? common->GetWheel() : 0);
     }
-    // 3. rendering manager: BeginFrame empties the render-object tables, the render process updates
+    // 3. The rendering manager empties its tables, then the render process updates.
+    if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
+        rendering->BeginFrame();
+    }
     // 4. The scene flow and every scene on the stack.
     m_sceneManager.Update();
 
@@ -240,7 +254,9 @@ void CMainApp::Frame() {
         // 6. Drawing; a device not yet back from a loss draws nothing.
         if (SUCCEEDED(BeginDirectXGraphicsScene())) {
             // resolution adjuster: QZResolutionAdjuster::BeginFrame with the windowed flag
-            // rendering manager: CRenderingManager::Render
+            if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
+                rendering->Render();
+            }
             // resolution adjuster: QZResolutionAdjuster::EndFrame, in full screen only
             EndDirectXGraphicsScene();
         }
@@ -254,7 +270,10 @@ void CMainApp::Exit() {
     // The player's settings to "cfg.cfg", only when this start-up reached the settings load of
     // Init; after an earlier stop the stored file stays as it is.
     SaveConfigFile();
-    // rendering manager: CRenderingManager::Finalize
+    // The render process, the tables, the render objects and their parameter blocks.
+    if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
+        rendering->Finalize();
+    }
     if (m_timerPeriodRaised) {
         timeEndPeriod(1);
         m_timerPeriodRaised = false;

@@ -1,12 +1,9 @@
 // The program with the sample game's shaders beside it: they load without a word, and a cut
 // or missing one is named in the log while the frames go on.
 
-#include "tests/e2e/FrameReadback.h"
 #include "tests/e2e/GameProcess.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 #include <cstdio>
 
@@ -22,22 +19,7 @@ protected:
             m_game.Write(name, qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/" + name));
         }
     }
-    // Runs the game until it has presented twice, closes it and returns its log.
-    std::string RunUntilFramesCome() {
-        qztest::GameProcess process;
-        std::string dump = m_game / "frame.ppm";
-        EXPECT_TRUE(process.Start(m_game.Exe(),
-                                  {{"XDG_RUNTIME_DIR", m_runtime.Path()}, {"QZ_FRAME_DUMP", dump}}));
-        EXPECT_TRUE(process.WaitReady()) << process.Stderr();
-        qztest::Frame frame;
-        EXPECT_TRUE(qztest::WaitForFrame(dump, 20000, &frame)) << process.Stderr();
-        // Another one after that: the frames keep coming.
-        std::remove(dump.c_str());
-        EXPECT_TRUE(qztest::WaitForFrame(dump, 20000, &frame)) << process.Stderr();
-        process.Signal(SIGTERM);
-        EXPECT_EQ(process.Wait(), 0) << process.Stderr();
-        return qztest::ReadFile(m_game / "log.txt");
-    }
+    std::string RunUntilFramesCome() { return qztest::RunUntilFramesCome(m_game, m_runtime); }
     qztest::TempDir m_runtime;
     qztest::GameFolder m_game;
 };

@@ -1,5 +1,9 @@
 #include "tests/e2e/GameProcess.h"
 
+#include "tests/e2e/FrameReadback.h"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -134,6 +138,21 @@ std::optional<int> GameProcess::Wait(int timeoutMs) {
 
 std::string GameProcess::Stderr() const {
     return ReadFile(m_logs / "stderr.txt");
+}
+
+std::string RunUntilFramesCome(const GameFolder& game, const TempDir& runtime) {
+    GameProcess process;
+    std::string dump = game / "frame.ppm";
+    EXPECT_TRUE(process.Start(game.Exe(), {{"XDG_RUNTIME_DIR", runtime.Path()},
+                                           {"QZ_FRAME_DUMP", dump}}));
+    EXPECT_TRUE(process.WaitReady()) << process.Stderr();
+    Frame frame;
+    EXPECT_TRUE(WaitForFrame(dump, 20000, &frame)) << process.Stderr();
+    std::remove(dump.c_str());
+    EXPECT_TRUE(WaitForFrame(dump, 20000, &frame)) << process.Stderr();
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0) << process.Stderr();
+    return ReadFile(game / "log.txt");
 }
 
 } // namespace qztest

@@ -58,4 +58,8 @@ private:
     TempDir m_logs;
 };
 
+// Runs the game in its folder until it has presented twice (the frames keep coming), closes
+// it with SIGTERM, checks that it exited with 0, and returns its log.
+std::string RunUntilFramesCome(const GameFolder& game, const TempDir& runtime);
+
 } // namespace qztest

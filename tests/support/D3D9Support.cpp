@@ -1,6 +1,7 @@
 #include "tests/support/D3D9Support.h"
 
 #include "platform/d3d9/Backend.h"
+#include "platform/d3d9/D3DX.h"
 #include "platform/win32/Window.h"
 
 #include <cstdio>
@@ -149,6 +150,18 @@ TestDevice::~TestDevice() {
         d3d->Release();
     }
     qzd3d9::ResetSwitches();
+}
+
+void SetScreenCamera(IDirect3DDevice9* device) {
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    D3DXVECTOR3 eye(0, 0, -300);
+    D3DXVECTOR3 at(0, 0, 0);
+    D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, 800, 600, 0, 1, 601);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
 }
 
 } // namespace qztest

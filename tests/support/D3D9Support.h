@@ -48,6 +48,10 @@ Pixels ReadBackBuffer(IDirect3DDevice9* device);
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 2);
 std::string Hex(std::uint32_t argb);
 
+// The novel scene's camera over an 800x600 screen: the eye at z = -300 looking along +z, and
+// the off-centre orthographic projection with y down, near 1 and far 601.
+void SetScreenCamera(IDirect3DDevice9* device);
+
 // A device on a fresh window, with an automatic D16 depth buffer.
 struct TestDevice {
     explicit TestDevice(UINT width = 64, UINT height = 64, D3DFORMAT format = D3DFMT_X8R8G8B8);

@@ -12,12 +12,17 @@
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZDefoTexture.h"
 #include "engine/graphics/QZIndexBuffer.h"
+#include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
 #include "engine/graphics/QZSurface.h"
 #include "engine/graphics/QZVertexBuffer.h"
 #include "engine/graphics/QZZBuffer.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/BaseRenderObject.h"
+#include "engine/render/RenderStateManager.h"
+#include "engine/render/RenderingManager.h"
+#include "engine/render/ShaderParamInfo.h"
 #include "engine/sound/QZXAudio2.h"
 #include "platform/dinput/Backend.h"
 #include "platform/gdi/Backend.h"
@@ -63,6 +68,25 @@ int PendingPostedMessages() {
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type);
 }
 
+// A manager made on first use and left empty is as good as none.
+std::string RenderingManagerState() {
+    RenderSystem::CRenderingManager* manager =
+        CQZSingleton<RenderSystem::CRenderingManager>::PeekInstance();
+    if (manager == nullptr) {
+        return "empty";
+    }
+    int bound = 0;
+    for (std::uint32_t stage = 0; stage < 16; ++stage) {
+        bound += manager->GetElementManager().GetBound(stage).IsNull() ? 0 : 1;
+    }
+    if (manager->GetTableCount() == 0 && manager->GetRenderProcess() == nullptr && bound == 0) {
+        return "empty";
+    }
+    return std::to_string(manager->GetTableCount()) + " tables, process " +
+           SetOrNull(manager->GetRenderProcess()) + ", " + std::to_string(bound) +
+           " stages bound";
+}
+
 State Snapshot() {
     State state;
     std::error_code ec;
@@ -91,6 +115,16 @@ State Snapshot() {
     state["g_pD3D"] = SetOrNull(g_pD3D);
     state["g_pD3DDevice"] = SetOrNull(g_pD3DDevice);
     state["g_pQZApp"] = SetOrNull(g_pQZApp);
+    state["meshes"] = std::to_string(g_MeshManager.GetLiveCount());
+    state["render objects"] = std::to_string(RenderSystem::g_RenderObjectManager.GetLiveCount());
+    state["shader-parameter blocks"] = std::to_string(g_VSParamManager.GetLiveCount()) + "+" +
+                                       std::to_string(g_PSParamManager.GetLiveCount());
+    state["rendering manager"] = RenderingManagerState();
+    const RenderSystem::CRenderStateManager& presets = RenderSystem::g_RenderStateManager;
+    state["state presets"] = std::to_string(presets.GetDepthPresetCount()) + "+" +
+                             std::to_string(presets.GetBlendPresetCount()) + "+" +
+                             std::to_string(presets.GetTextureStagePresetCount()) + "+" +
+                             std::to_string(presets.GetSamplerPresetCount());
     state["callback manager published"] =
         CQZCallbackManager::GetInstancePtr() == &g_CallbackManager ? "yes" : "no";
     state["a live window"] = SetOrNull(qzplatform::MainWindow());

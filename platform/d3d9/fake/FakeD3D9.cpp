@@ -156,6 +156,26 @@ void Uninstall() {
     SetFactory(nullptr);
 }
 
+bool CreateWindowlessDevice(UINT width, UINT height, IDirect3D9** d3d,
+                            IDirect3DDevice9** device) {
+    *d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    *device = nullptr;
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = width;
+    params.BackBufferHeight = height;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.Windowed = TRUE;
+    if (*d3d != nullptr &&
+        SUCCEEDED((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &params, device))) {
+        return true;
+    }
+    if (*d3d != nullptr) {
+        (*d3d)->Release();
+        *d3d = nullptr;
+    }
+    return false;
+}
+
 std::vector<std::string> TakeCalls() {
     std::vector<std::string> calls;
     calls.swap(CurrentScript().calls);

@@ -51,6 +51,10 @@ Script& Install();
 void Uninstall();
 Script& GetScript();
 
+// A windowed device of width x height with an X8R8G8B8 back buffer, made without a window
+// on the installed fake, and the Direct3D object it came from; false with both null.
+bool CreateWindowlessDevice(UINT width, UINT height, IDirect3D9** d3d, IDirect3DDevice9** device);
+
 // The calls recorded since the last Take, and forgets them.
 std::vector<std::string> TakeCalls();
 

@@ -314,8 +314,9 @@ HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT, DWORD usage, D3
     return D3D_OK;
 }
 
-HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
+HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** buffer, HANDLE*) {
+    Record("CreateVertexBuffer(%u,usage=0x%X,fvf=0x%X,pool=%u)", length, usage, fvf, pool);
     if (buffer == nullptr || length == 0) {
         return D3DERR_INVALIDCALL;
     }
@@ -323,8 +324,9 @@ HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
     return D3D_OK;
 }
 
-HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL pool,
+HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer9** buffer, HANDLE*) {
+    Record("CreateIndexBuffer(%u,usage=0x%X,format=%u,pool=%u)", length, usage, format, pool);
     if (buffer == nullptr || length == 0 ||
         (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
         return D3DERR_INVALIDCALL;
@@ -483,12 +485,15 @@ HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
     return startVertex <= vertices && count <= vertices - startVertex ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT FakeDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT,
-                                         UINT numVertices, UINT startIndex, UINT primitiveCount) {
-    Record("DrawIndexedPrimitive(%u,%d,%u,%u,%u)", type, baseVertexIndex, numVertices, startIndex,
-           primitiveCount);
+HRESULT FakeDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
+                                         UINT minVertexIndex, UINT numVertices, UINT startIndex,
+                                         UINT primitiveCount) {
+    Record("DrawIndexedPrimitive(%u,%d,%u,%u,%u,%u)", type, baseVertexIndex, minVertexIndex,
+           numVertices, startIndex, primitiveCount);
     UINT count = IndexCountOf(type, primitiveCount);
-    if (count == 0 || !m_stream || !m_indices || m_streamStride == 0) {
+    FvfLayout layout = ParseFvf(m_state.fvf);
+    if (count == 0 || !m_stream || !m_indices || m_streamStride == 0 || !layout.drawable ||
+        m_streamStride < layout.stride) {
         return D3DERR_INVALIDCALL;
     }
     auto* vb = static_cast<FakeVertexBuffer*>(m_stream.Get());
@@ -515,6 +520,11 @@ HRESULT FakeDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
     UINT count = IndexCountOf(type, primitiveCount);
     m_stream.Reset();
     m_indices.Reset();
+    FvfLayout layout = ParseFvf(m_state.fvf);
+    if (!layout.drawable || vertexStride < layout.stride ||
+        numVertices > 0xFFFFFFFFu - minVertexIndex) {
+        return D3DERR_INVALIDCALL;
+    }
     if (count == 0 || indexData == nullptr || vertexData == nullptr || vertexStride == 0 ||
         (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32)) {
         return D3DERR_INVALIDCALL;
@@ -535,6 +545,7 @@ HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
     if (stream != 0) {
         return D3DERR_INVALIDCALL;
     }
+    RecordState("SetStreamSource(0,%s,%u,%u)", buffer ? "buffer" : "null", offset, stride);
     m_stream.Set(buffer);
     m_streamOffset = offset;
     m_streamStride = stride;
@@ -542,6 +553,7 @@ HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
 }
 
 HRESULT FakeDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
+    RecordState("SetIndices(%s)", buffer ? "buffer" : "null");
     m_indices.Set(buffer);
     return D3D_OK;
 }

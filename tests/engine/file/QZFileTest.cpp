@@ -128,6 +128,8 @@ TEST_F(ContentFiles, LetterCaseIsFoundOnDisk) {
 }
 
 TEST_F(ContentFiles, LoadTempSharesTheScratchBuffer) {
+    // Grown by whatever loaded before; this case watches it grow from nothing.
+    g_FileReadBuffer.Free();
     qztest::WriteFile(Game("big"), std::string(100, 'b'));
     qztest::WriteFile(Game("small"), "xyz");
     CQZFile first;

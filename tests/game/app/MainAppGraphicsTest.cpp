@@ -10,11 +10,19 @@
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZDefoTexture.h"
 #include "engine/graphics/QZIndexBuffer.h"
+#include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
 #include "engine/graphics/QZSurface.h"
 #include "engine/graphics/QZVertexBuffer.h"
 #include "engine/graphics/QZZBuffer.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/ASMShader.h"
+#include "engine/render/BaseAppRenderProcess.h"
+#include "engine/render/RenderElementManager.h"
+#include "engine/render/RenderModel.h"
+#include "engine/render/RenderStateManager.h"
+#include "engine/render/RenderingManager.h"
+#include "engine/render/ShaderParamInfo.h"
 #include "engine/render/ResourceManager.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -39,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -288,19 +297,21 @@ TEST_F(MainAppGraphics, StartUpPutsEveryKindOnTheDeviceListsInOrder) {
         a.RequestClose();
     };
     EXPECT_EQ(RunMainApp(app), 0);
-    // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, (meshes,)
-    // surfaces.
+    // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, meshes,
+    // surfaces; then the render system's texture cache, which a reset empties.
     EXPECT_EQ(lost, (std::vector<DeviceCallback>{&OnLostDeviceTextures, &OnLostDeviceIndexBuffers,
-                                                 &OnLostDeviceVertexBuffers,
-                                                 &OnLostDeviceZBuffers, &OnLostDeviceSurfaces}));
+                                                 &OnLostDeviceVertexBuffers, &OnLostDeviceZBuffers,
+                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces}));
     EXPECT_EQ(reset,
               (std::vector<DeviceCallback>{&OnResetDeviceTextures, &OnResetDeviceIndexBuffers,
                                            &OnResetDeviceVertexBuffers, &OnResetDeviceZBuffers,
-                                           &OnResetDeviceSurfaces}));
-    EXPECT_EQ(release, (std::vector<DeviceCallback>{
-                           &ReleaseAllTextures, &ReleaseAllIndexBuffers, &ReleaseAllVertexBuffers,
-                           &KeepZBuffersAtRelease, &ReleaseAllVertexShaders,
-                           &ReleaseAllPixelShaders, &ReleaseAllSurfaces}));
+                                           &OnResetDeviceMeshes, &OnResetDeviceSurfaces,
+                                           &RenderSystem::OnResetDeviceTextureCache}));
+    EXPECT_EQ(release,
+              (std::vector<DeviceCallback>{&ReleaseAllTextures, &ReleaseAllIndexBuffers,
+                                           &ReleaseAllVertexBuffers, &KeepZBuffersAtRelease,
+                                           &ReleaseAllVertexShaders, &ReleaseAllPixelShaders,
+                                           &ReleaseAllMeshes, &ReleaseAllSurfaces}));
 }
 
 TEST_F(MainAppGraphics, TheBuiltInShadersLoadIntoTheTablesOrAreNamed) {
@@ -312,8 +323,53 @@ TEST_F(MainAppGraphics, TheBuiltInShadersLoadIntoTheTablesOrAreNamed) {
         EXPECT_NE(Log().find(std::string("[") + name + "]"), std::string::npos) << name;
     }
     EXPECT_EQ(RenderSystem::g_ResourceManager.m_textures.GetSize(), 1);
+    EXPECT_EQ(RenderSystem::g_ResourceManager.m_meshes.GetSize(), 5);
     EXPECT_EQ(RenderSystem::g_ResourceManager.m_vertexShaders.GetSize(), 5);
     EXPECT_EQ(RenderSystem::g_ResourceManager.m_pixelShaders.GetSize(), 1);
+}
+
+TEST_F(MainAppGraphics, TheBuiltInMeshesLoadIntoTheirTableOrAreNamed) {
+    const char* const names[] = {"PartRender.mesh", "PartsRender.mesh", "AtmosphericPolygon.mesh",
+                                 "StringRender.mesh", "BBRender.mesh"};
+    // Without the files each is named by the file layer, its slot stays empty, and start-up
+    // goes on.
+    {
+        GraphicsApp app;
+        std::vector<bool> empty;
+        app.onFrame = [&](GraphicsApp& a) {
+            for (int i = 0; i < 5; ++i) {
+                empty.push_back(RenderSystem::g_ResourceManager.m_meshes.Get(i)->IsNull());
+            }
+            a.RequestClose();
+        };
+        EXPECT_EQ(RunMainApp(app), 0);
+        EXPECT_EQ(empty, std::vector<bool>(5, true));
+        for (const char* name : names) {
+            EXPECT_NE(Log().find(std::string("[") + name + "]"), std::string::npos) << name;
+        }
+    }
+    // The sample game's meshes, each in its slot with its counts.
+    for (const char* name : names) {
+        std::filesystem::copy_file(std::string(QZ_DEMO_DIR) + "/" + name, m_folder / name);
+    }
+    const DWORD want[5][2] = {{4, 2}, {248, 124}, {4, 2}, {500, 250}, {128, 64}};
+    GraphicsApp app;
+    std::vector<std::vector<DWORD>> counts;
+    app.onFrame = [&](GraphicsApp& a) {
+        for (int i = 0; i < 5; ++i) {
+            CQZMesh* mesh = g_MeshManager.Get(*RenderSystem::g_ResourceManager.m_meshes.Get(i));
+            counts.push_back(mesh != nullptr ? std::vector<DWORD>{mesh->GetMesh()->GetNumVertices(),
+                                                                  mesh->GetMesh()->GetNumFaces()}
+                                             : std::vector<DWORD>{});
+        }
+        a.RequestClose();
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    ASSERT_EQ(counts.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(counts[i], (std::vector<DWORD>{want[i][0], want[i][1]})) << names[i];
+    }
+    EXPECT_EQ(Log().find(".mesh"), std::string::npos) << Log();
 }
 
 TEST_F(MainAppGraphics, StartUpGivesEachGlyphContainer256Glyphs) {
@@ -462,6 +518,303 @@ TEST_F(MainAppLostDevice, AFullScreenSwitchGivesBackEveryResourceTheWayItWasMade
     };
     EXPECT_EQ(RunMainApp(app), 0);
     EXPECT_TRUE(checked);
+}
+
+// The render system on the real program loop on GL, with the sample game's meshes, shaders and
+// pictures: a test render process draws every kind of drawer through real render objects in
+// one table, and the back buffer is probed after the frame, then again after a lost device.
+class TestRenderProcess : public RenderSystem::IRenderProcess {
+public:
+    using Probe = std::function<void()>;
+    explicit TestRenderProcess(std::vector<RenderSystem::RenderObjectHandle> objects)
+        : m_objects(std::move(objects)) {}
+    void Initialize() override {
+        auto* manager = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance();
+        manager->DeleteAllTables();
+        manager->AddTable(32);
+        CBaseAppRenderProcess::RegisterStatePresets();
+    }
+    // Submits the objects each frame, as drawers do during the scene update.
+    void Update() override {
+        auto* manager = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance();
+        for (RenderSystem::RenderObjectHandle h : m_objects) {
+            manager->AddObject(0, h);
+        }
+    }
+    void Render() override {
+        qztest::SetScreenCamera(g_pD3DDevice);
+        static const QZStateListEntry kBase[] = {{D3DRS_LIGHTING, FALSE},
+                                                 {D3DRS_ALPHABLENDENABLE, TRUE},
+                                                 {D3DRS_ALPHATESTENABLE, TRUE},
+                                                 {D3DRS_ALPHAREF, 0},
+                                                 {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+                                                 {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+                                                 {kStateListEnd, 0}};
+        static const QZStateListEntry kClamp[] = {{D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},
+                                                  {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
+                                                  {kStateListEnd, 0}};
+        ApplyRenderStateList(kBase);
+        for (DWORD stage = 0; stage < 4; ++stage) {
+            ApplyTextureStageStateList(stage, CBaseAppRenderProcess::kTextureStagePresets[0]);
+            ApplySamplerStateList(stage, kClamp);
+        }
+        auto* manager = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance();
+        manager->SortTable(0);
+        manager->DrawDescending();
+        ++drawn;
+        if (probe) {
+            probe();
+        }
+    }
+
+    int drawn = 0;
+    Probe probe;
+
+private:
+    std::vector<RenderSystem::RenderObjectHandle> m_objects;
+};
+
+class MainAppRendering : public MainAppLostDevice {
+protected:
+    void TearDown() override {
+        RenderSystem::g_RenderStateManager.ClearAll();
+        MainAppLostDevice::TearDown();
+    }
+    RenderSystem::CBaseRenderObject* NewObject(float x, float y, float z) {
+        RenderSystem::RenderObjectHandle handle;
+        RenderSystem::CBaseRenderObject* object = RenderSystem::CreateRenderObject(&handle);
+        object->SetPosition(std::floor(x) - 0.5f, std::floor(y) - 0.5f, z);
+        object->SetCullMode(D3DCULL_NONE);
+        object->PushPreset(1);
+        object->SetBlendPreset(0);
+        objects.push_back(handle);
+        return object;
+    }
+    static void Point(RenderSystem::CSpriteTextureInfoNode* stage, Handle<_tagQZTexture> texture) {
+        stage->SetEnabled(1);
+        stage->SetTexture(texture);
+        stage->PushStagePreset(0);
+        stage->PushSamplerPreset(0);
+    }
+    // A shader binding with the table's vertex shader and a new parameter block whose matrix
+    // register is 0 and c4 (1, 0, 0, 0).
+    CVSParamInfo* Shade(RenderSystem::CBaseRenderObject* object, int vertexShader,
+                        RenderSystem::CASMShader** binding = nullptr) {
+        VSParamHandle params;
+        CVSParamInfo* block = CreateVSParamInfo(&params);
+        block->worldViewProjectionRegister = 0;
+        block->registers[4] = D3DXVECTOR4(1, 0, 0, 0);
+        block->count = 5;
+        auto* shader = new RenderSystem::CASMShader();
+        shader->SetVertexShader(*RenderSystem::g_ResourceManager.m_vertexShaders.Get(vertexShader));
+        shader->SetVSParams(params);
+        object->SetShader(shader);
+        if (binding != nullptr) {
+            *binding = shader;
+        }
+        return block;
+    }
+    static void Set(CVSParamInfo* block, int reg, D3DXVECTOR4 value) {
+        block->registers[reg] = value;
+        block->count = std::max(block->count, reg + 1);
+    }
+    RenderSystem::CRenderMesh* Mesh(RenderSystem::CBaseRenderObject* object, int mesh) {
+        auto* model =
+            new RenderSystem::CRenderMesh(*RenderSystem::g_ResourceManager.m_meshes.Get(mesh));
+        object->SetModel(model);
+        return model;
+    }
+    // The frame's drawers, made after start-up loaded the tables.
+    void MakeScene() {
+        ASSERT_EQ(CreateTextureFromFile(&yuki, "ch\\yuki.png", D3DFMT_A8R8G8B8), 1);
+        ASSERT_EQ(CreateTextureFromFile(&haru, "ch\\haru.png", D3DFMT_A8R8G8B8), 1);
+        ASSERT_EQ(CreateTextureFromFile(&room, "bg\\room.png", D3DFMT_A8R8G8B8), 1);
+        const float roomW = float(g_TextureManager.Get(room)->GetDesc().Width);
+        const float roomH = float(g_TextureManager.Get(room)->GetDesc().Height);
+        auto roomUV = [&](float l, float t, float r, float b) {
+            return D3DXVECTOR4(l / roomW, t / roomH, r / roomW, b / roomH);
+        };
+        // The background: mesh 2 over the screen in one colour, farthest of all.
+        {
+            RenderSystem::CBaseRenderObject* o = NewObject(0, 0, 290);
+            Mesh(o, 2);
+            Set(Shade(o, 2), 4, D3DXVECTOR4(0.2f, 0.4f, 0.6f, 1.0f));
+        }
+        // Three overlapping sprites, tinted apart; the nearest is drawn last.
+        const float xs[3] = {20, 120, 220};
+        const float zs[3] = {100, 50, 10};
+        const D3DXVECTOR4 tints[3] = {{1, 1, 1, 1}, {0.5f, 1, 1, 1}, {1, 1, 0.5f, 1}};
+        for (int i = 0; i < 3; ++i) {
+            RenderSystem::CBaseRenderObject* o = NewObject(xs[i], 40, zs[i]);
+            Point(o->GetStage(0), yuki);
+            Mesh(o, 0);
+            CVSParamInfo* block = Shade(o, 0);
+            Set(block, 5, D3DXVECTOR4(0, 0, 256, 512));
+            Set(block, 6, D3DXVECTOR4(0, 0, 1, 1));
+            Set(block, 7, tints[i]);
+        }
+        // Two parts of the room in one draw: the window, and the rug 40 pixels below it.
+        {
+            RenderSystem::CBaseRenderObject* o = NewObject(600, 20, 20);
+            Point(o->GetStage(0), room);
+            Mesh(o, 1)->SetRange(0, 0, 8, 0, 4);
+            CVSParamInfo* block = Shade(o, 1);
+            for (int k = 0; k < 2; ++k) {
+                Set(block, 5 + 4 * k, D3DXVECTOR4(0, 0, 64, 32));
+                Set(block, 6 + 4 * k, k == 0 ? roomUV(560, 120, 624, 152)
+                                             : roomUV(360, 490, 424, 522));
+                Set(block, 7 + 4 * k, D3DXVECTOR4(1, 1, 1, 1));
+                Set(block, 8 + 4 * k, D3DXVECTOR4(0, 40.0f * k, 0, 0));
+            }
+        }
+        // Three glyph quads taken from the door, 20 pixels apart.
+        {
+            RenderSystem::CBaseRenderObject* o = NewObject(600, 120, 20);
+            Point(o->GetStage(0), room);
+            Mesh(o, 3)->SetRange(0, 0, 12, 0, 6);
+            CVSParamInfo* block = Shade(o, 3);
+            Set(block, 5, D3DXVECTOR4(1, 1, 1, 1));
+            for (int k = 0; k < 3; ++k) {
+                Set(block, 6 + 2 * k, D3DXVECTOR4(20.0f * k, 0, 20.0f * k + 16, 16));
+                Set(block, 7 + 2 * k, roomUV(150, 250, 166, 266));
+            }
+        }
+        // One billboard of the window: identity rows, a 48-pixel square.
+        {
+            RenderSystem::CBaseRenderObject* o = NewObject(600, 200, 20);
+            Point(o->GetStage(0), room);
+            Mesh(o, 4)->SetRange(0, 0, 4, 0, 2);
+            CVSParamInfo* block = Shade(o, 4);
+            Set(block, 5, D3DXVECTOR4(1, 0, 0, 0));
+            Set(block, 6, D3DXVECTOR4(0, 1, 0, 0));
+            Set(block, 7, D3DXVECTOR4(0, 0, 1, 0));
+            Set(block, 8, D3DXVECTOR4(1, 1, 1, 1));
+            Set(block, 9, roomUV(560, 120, 608, 168));
+            Set(block, 10, D3DXVECTOR4(0, 0, 48, 48));
+        }
+        // An alpha-fade sprite: part of the first speaker's coat at half alpha, masked by the
+        // second speaker's opaque coat.
+        {
+            RenderSystem::CBaseRenderObject* o = NewObject(720, 400, 5);
+            Point(o->GetStage(0), yuki);
+            Point(o->GetStage(1), haru);
+            Mesh(o, 0);
+            RenderSystem::CASMShader* binding = nullptr;
+            CVSParamInfo* block = Shade(o, 0, &binding);
+            Set(block, 5, D3DXVECTOR4(0, 0, 64, 64));
+            Set(block, 6, D3DXVECTOR4(70 / 256.0f, 220 / 512.0f, 134 / 256.0f, 284 / 512.0f));
+            Set(block, 7, D3DXVECTOR4(1, 1, 1, 1));
+            PSParamHandle ps;
+            const D3DXVECTOR4 fade(1, 1, 1, 0.5f);
+            CreatePSParamInfo(&ps)->Set(0, &fade, 1);
+            binding->SetPixelShader(*RenderSystem::g_ResourceManager.m_pixelShaders.Get(0));
+            binding->SetPSParams(ps);
+        }
+        // A polygon from memory, fixed function, in its vertices' colour.
+        {
+            RenderSystem::CBaseRenderObject* o = NewObject(20, 560, 5);
+            auto* model = new RenderSystem::CRenderMemoryMesh();
+            model->SetData(kPolygon, D3DFVF_XYZ | D3DFVF_DIFFUSE, 4, kQuadIndices, 2,
+                           D3DPT_TRIANGLELIST);
+            o->SetModel(model);
+        }
+    }
+    struct PolygonVertex {
+        float x, y, z;
+        DWORD colour;
+    };
+    static constexpr PolygonVertex kPolygon[4] = {{0, 0, 0, 0xFFFF8000u},
+                                                  {100, 0, 0, 0xFFFF8000u},
+                                                  {0, 30, 0, 0xFFFF8000u},
+                                                  {100, 30, 0, 0xFFFF8000u}};
+    static constexpr std::uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+    // Each probe: where, what, and what it shows.
+    struct Probe {
+        unsigned x, y;
+        std::uint32_t rgb;
+        const char* what;
+    };
+    static std::vector<Probe> Probes() {
+        const std::uint32_t background = 0x336699;
+        return {
+            {450, 20, background, "background above the sprites"},
+            {780, 590, background, "background in the corner"},
+            // Sprite 0's face where sprite 1 is transparent; the coats tinted apart.
+            {148, 140, 0xD8B8A0, "sprite 0's face under sprite 1's clear surround"},
+            {100, 400, 0x3C5A96, "sprite 0's coat alone"},
+            {200, 400, 0x1E5A96, "sprite 1's coat over sprite 0"},
+            {300, 400, 0x3C5A4B, "sprite 2's coat, the nearest, over sprite 1"},
+            // Texel for texel at the edges (texel = pixel - (20, 40)): the face starts at
+            // column 98, the head at row 40.
+            {117, 140, 0x2A2E3C, "sprite 0's head left of its face"},
+            {118, 140, 0xD8B8A0, "sprite 0's face at its first column"},
+            {128, 79, background, "above sprite 0's head"},
+            {128, 80, 0x2A2E3C, "sprite 0's head at its first row"},
+            {20, 39, background, "just above sprite 0"},
+            {590, 36, background, "left of the batch"},
+            {632, 36, 0x9CC4D8, "batch part 0: the window"},
+            {632, 76, 0xA03C3C, "batch part 1: the rug"},
+            {608, 128, 0x5A3A2A, "glyph 0"},
+            {628, 128, 0x5A3A2A, "glyph 1"},
+            {648, 128, 0x5A3A2A, "glyph 2"},
+            {618, 128, background, "between glyphs 0 and 1"},
+            {624, 224, 0x9CC4D8, "the billboard"},
+            {752, 432, 0x376097, "the alpha fade over the background"},
+            {70, 575, 0xFF8000, "the polygon from memory"},
+            {125, 575, background, "right of the polygon"},
+        };
+    }
+    void ExpectProbes(const char* when) {
+        qztest::Pixels frame = qztest::ReadBackBuffer(g_pD3DDevice);
+        ASSERT_EQ(frame.width, 800u) << when;
+        for (const Probe& p : Probes()) {
+            std::uint32_t got = frame.At(p.x, p.y) & 0xFFFFFF;
+            EXPECT_TRUE(qztest::Near(got, p.rgb))
+                << when << ", " << p.what << " at " << p.x << "," << p.y << ": "
+                << qztest::Hex(got) << ", want " << qztest::Hex(p.rgb);
+        }
+    }
+
+    std::vector<RenderSystem::RenderObjectHandle> objects;
+    Handle<_tagQZTexture> yuki, haru, room;
+};
+
+TEST_F(MainAppRendering, EveryDrawerDrawsThroughRenderObjectsAndComesBackAfterALoss) {
+    GraphicsApp app;
+    TestRenderProcess* process = nullptr;
+    int probed = 0;
+    int lostAt = 0;
+    app.onFrame = [&](GraphicsApp& a) {
+        if (a.frames == 1) {
+            MakeScene();
+            process = new TestRenderProcess(objects);
+            process->Initialize();
+            process->probe = [&] {
+                if (probed == 0) {
+                    ExpectProbes("the first frame");
+                    ++probed;
+                    qzd3d9::Switches().strictReset = true;
+                    qzd3d9::Switches().presentResults = {D3DERR_DEVICELOST};
+                    qzd3d9::Switches().testCooperativeLevelResults = {D3DERR_DEVICENOTRESET};
+                } else if (lostAt != 0 && probed == 1) {
+                    ExpectProbes("the frame after the reset");
+                    ++probed;
+                }
+            };
+            CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()->SetRenderProcess(process);
+        } else if (probed == 1 && lostAt == 0 && g_DeviceState != kDeviceReady) {
+            lostAt = a.frames;
+        }
+        if (probed == 2 || a.frames > 30) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_EQ(probed, 2);
+    EXPECT_NE(lostAt, 0);
+    EXPECT_EQ(Log().find(".mesh"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("not drawn"), std::string::npos) << Log();
 }
 
 } // namespace
