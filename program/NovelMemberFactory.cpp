@@ -2,6 +2,11 @@
 
 #include "game/app/GamePorts.h"
 #include "game/sound/NovelSoundPorts.h"
+#include "presentation/text/StringRendererManager.h"
+
+std::unique_ptr<ITextBufferManagerPort> CDefoNovelMemberFactory::MakeTextBuffers() {
+    return std::make_unique<CStringRendererManager>();
+}
 
 std::unique_ptr<IVoiceBufferPort> CDefoNovelMemberFactory::MakeVoiceBuffer(CVoiceBuffer& buffer) {
     return std::make_unique<CDefoVoiceBufferPort>(buffer);

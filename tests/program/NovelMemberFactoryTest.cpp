@@ -2,7 +2,9 @@
 #include "engine/core/QZSingleton.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "game/app/GamePorts.h"
+#include "game/novel/MessageLogManager.h"
 #include "platform/dinput/DInput.h"
+#include "presentation/text/StringRendererManager.h"
 #include "tests/game/novel/NovelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +29,25 @@ TEST_F(ProgramNovelMembers, TheMachineGetsTheGamePortsAndTheVoiceItsBuffer) {
     ASSERT_NE(system.GetVoiceBufferPort(), nullptr);
     EXPECT_FALSE(system.GetVoiceBufferPort()->Load(""));
     EXPECT_FALSE(system.GetVoiceBuffer().IsLoaded());
-    // The presentation members are not built.
+    // The presentation members not built yet.
     EXPECT_EQ(system.GetRendererManager(), nullptr);
-    EXPECT_EQ(system.GetTextBuffers(), nullptr);
     EXPECT_EQ(system.GetChoices(), nullptr);
+}
+
+// The string renderer's buffers, published for the UI's text controls and shared with the log.
+TEST_F(ProgramNovelMembers, TheTextBuffersAreTheStringRenderersShared) {
+    CDefoNovelMemberFactory factory;
+    {
+        CNovelSystem system(factory);
+        auto* buffers = dynamic_cast<CStringRendererManager*>(system.GetTextBuffers());
+        ASSERT_NE(buffers, nullptr);
+        EXPECT_EQ(CStringRendererManager::GetInstancePtr(), buffers);
+        EXPECT_EQ(CQZSingleton<CMessageLogManager>::GetInstance()->GetTextBufferManagerPort(),
+                  buffers);
+    }
+    EXPECT_EQ(CStringRendererManager::GetInstancePtr(), nullptr);
+    EXPECT_EQ(CQZSingleton<CMessageLogManager>::GetInstance()->GetTextBufferManagerPort(),
+              nullptr);
 }
 
 TEST_F(ProgramNovelMembers, TheSingletonTakesTheInstalledFactory) {
