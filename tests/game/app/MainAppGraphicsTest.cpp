@@ -17,6 +17,7 @@
 #include "engine/graphics/QZZBuffer.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "engine/render/ASMShader.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "engine/render/BaseAppRenderProcess.h"
 #include "engine/render/RenderElementManager.h"
 #include "engine/render/RenderModel.h"
@@ -99,6 +100,7 @@ protected:
         CQZSingleton<CVirtualInputDevice>::Release();
         // Start-up reads the settings file.
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<QZResolutionAdjuster>::Release();
         g_Windowed = 1;
         g_DeviceState = kDeviceReady;
     }
