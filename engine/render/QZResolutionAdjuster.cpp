@@ -212,8 +212,9 @@ void QZResolutionAdjuster::EndFrame() {
     g_pD3DDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     g_pD3DDevice->SetVertexShader(nullptr);
     g_pD3DDevice->SetPixelShader(nullptr);
-    if (RenderSystem::CRenderElementManager* elements =
-            RenderSystem::CRenderElementManager::GetInstancePtr()) {
+    RenderSystem::CRenderElementManager* elements =
+        RenderSystem::CRenderElementManager::GetInstancePtr();
+    if (elements != nullptr) {
         elements->SetTexture(0, m_texture);
         // A texture the frame left on a later stage would tint the picture.
         for (std::uint32_t stage = 1; stage < 4; ++stage) {
@@ -225,5 +226,12 @@ void QZResolutionAdjuster::EndFrame() {
     if (CQZMesh* quad = g_MeshManager.Get(m_mesh)) {
         quad->Bind();
         quad->DrawAll();
+    }
+    // A bound texture is held by the device: left bound, the virtual screen, a default-pool
+    // texture, would outlive a lost device's release and make its Reset fail.
+    if (elements != nullptr) {
+        elements->ClearTexture(0);
+    } else {
+        g_pD3DDevice->SetTexture(0, nullptr);
     }
 }

@@ -239,7 +239,11 @@ TEST_F(ResolutionAdjusterTest, AScaledFrameGoesIntoTheVirtualScreenAndOntoTheBac
           "SetTexture(1,null)", "SetFVF(0x102)", "DrawIndexedPrimitive(4,0,0,4,0,2)"}) {
         EXPECT_TRUE(Has(calls, call)) << call;
     }
-    EXPECT_EQ(calls.back(), "DrawIndexedPrimitive(4,0,0,4,0,2)");
+    // Drawn, then unbound: a bound virtual screen would outlive a lost device's release.
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "DrawIndexedPrimitive(4,0,0,4,0,2)");
+    EXPECT_EQ(calls.back(), "SetTexture(0,null)");
+    EXPECT_TRUE(elements.GetBound(0).IsNull());
     // One unit a back-buffer pixel, centred.
     D3DXVECTOR3 corner(640, 360, 1);
     D3DXVECTOR3 clip;
