@@ -25,6 +25,7 @@
 #include "engine/render/RenderingManager.h"
 #include "engine/render/ShaderParamInfo.h"
 #include "engine/render/ResourceManager.h"
+#include "engine/input/DirectInput.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
@@ -37,6 +38,7 @@
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
 #include "platform/dinput/fake/FakeDInput.h"
+#include "platform/win32/Display.h"
 #include "platform/win32/MessageBox.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/D3D9Support.h"
@@ -53,6 +55,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -1030,6 +1033,39 @@ TEST_F(MainAppScreen, AfterALostDeviceTheScaledPictureIsBack) {
     EXPECT_TRUE(lost);
     EXPECT_EQ(shots, 2);
     EXPECT_EQ(Log().find("Reset refused"), std::string::npos) << Log();
+}
+
+TEST_F(MainAppScreen, FullScreenCursorPointsMapBackThroughTheWindowAndTheAdjuster) {
+    qzdinput::fake::Install();
+    // Back-buffer points, and where the game must see them.
+    struct Case {
+        float x, y;
+        const char* what;
+    } cases[] = {{640, 360, "the back buffer's centre"}, {80, 360, "in the left bar"}};
+    std::vector<std::pair<int, int>> seen;
+    std::size_t next = 0;
+    Run(true, 1280, 720, [&](GraphicsApp&) {
+        if (next > 0) {
+            CAppCommonInfo* common = Common();
+            seen.emplace_back(common->GetMouseX(), common->GetMouseY());
+        }
+        if (next == std::size(cases)) {
+            return true;
+        }
+        // The window shows the back buffer scaled to the desktop with bars of its own: the
+        // window point that lands on the back-buffer point.
+        const qzplatform::PresentTransform t = qzplatform::GetPresentTransform(g_hInputWindow);
+        const Case& c = cases[next++];
+        qzdinput::fake::Pointer(qzdinput::fake::CurrentPoll() + 1,
+                                static_cast<int>(std::lround(c.x * t.scale + t.offsetX)),
+                                static_cast<int>(std::lround(c.y * t.scale + t.offsetY)));
+        return false;
+    });
+    qzdinput::fake::Uninstall();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(400, 300)) << cases[0].what;
+    EXPECT_LT(seen[1].first, 0) << cases[1].what;
+    EXPECT_EQ(seen[1].second, 300) << cases[1].what;
 }
 
 } // namespace
