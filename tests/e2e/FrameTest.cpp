@@ -13,14 +13,24 @@
 
 namespace {
 
-TEST(Frames, TheProgramPresentsOpaqueBlackFramesAndReportsItsAdapter) {
+class Frames : public testing::Test {
+protected:
+    // Starts the game in its folder, each presented frame dumped beside it.
+    void Start(const qztest::GameFolder& game) {
+        dump = game / "frame.ppm";
+        ASSERT_TRUE(process.Start(game.Exe(), {{"XDG_RUNTIME_DIR", runtime.Path()},
+                                               {"QZ_FRAME_DUMP", dump}}));
+        ASSERT_TRUE(process.WaitReady()) << process.Stderr();
+    }
+
     qztest::TempDir runtime;
-    qztest::GameFolder game;
     qztest::GameProcess process;
-    std::string dump = game / "frame.ppm";
-    ASSERT_TRUE(
-        process.Start(game.Exe(), {{"XDG_RUNTIME_DIR", runtime.Path()}, {"QZ_FRAME_DUMP", dump}}));
-    ASSERT_TRUE(process.WaitReady()) << process.Stderr();
+    std::string dump;
+};
+
+TEST_F(Frames, TheProgramPresentsOpaqueBlackFramesAndReportsItsAdapter) {
+    qztest::GameFolder game;
+    ASSERT_NO_FATAL_FAILURE(Start(game));
     qztest::Frame frame;
     ASSERT_TRUE(qztest::WaitForFrame(dump, 20000, &frame)) << process.Stderr();
     EXPECT_EQ(frame.width, 800u);
@@ -39,8 +49,7 @@ TEST(Frames, TheProgramPresentsOpaqueBlackFramesAndReportsItsAdapter) {
 
 // Settings saved in full screen, with a full-screen size of 1280x720: the game starts in full
 // screen, and each frame is the back buffer of that size.
-TEST(Frames, InFullScreenAtAnotherSizeTheFramesHaveThatSizeWithBlackBars) {
-    qztest::TempDir runtime;
+TEST_F(Frames, InFullScreenAtAnotherSizeTheFramesHaveThatSizeWithBlackBars) {
     qztest::GameFolder game;
     game.Write("config.xml", "<root><FullWidth>1280</FullWidth><FullHeight>720</FullHeight></root>");
     qztools::Bytes settings = qztools::GoldenConfigFile();
@@ -49,11 +58,7 @@ TEST(Frames, InFullScreenAtAnotherSizeTheFramesHaveThatSizeWithBlackBars) {
     settings[kConfigFullScreen] = 1;
     settings = qztools::ScrambleBytes(settings, kScrambleMask);
     game.Write("cfg.cfg", std::string(settings.begin(), settings.end()));
-    qztest::GameProcess process;
-    std::string dump = game / "frame.ppm";
-    ASSERT_TRUE(
-        process.Start(game.Exe(), {{"XDG_RUNTIME_DIR", runtime.Path()}, {"QZ_FRAME_DUMP", dump}}));
-    ASSERT_TRUE(process.WaitReady()) << process.Stderr();
+    ASSERT_NO_FATAL_FAILURE(Start(game));
     qztest::Frame frame;
     ASSERT_TRUE(qztest::WaitForFrameOfSize(dump, 1280, 720, 20000, &frame))
         << frame.width << "x" << frame.height << "\n"
