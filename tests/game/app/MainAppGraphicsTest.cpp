@@ -922,10 +922,11 @@ TEST_F(MainAppScreen, WindowedAndFullScreenAt800x600DrawTheVirtualScreenOneToOne
         const char* name;
         bool fullScreen;
         UINT width, height;
+        bool needsScaling;
     } cases[] = {
-        // The full-screen size does not matter in a window.
-        {"windowed", false, 1280, 720},
-        {"full screen at 800x600", true, 800, 600},
+        // A full-screen size that would scale does not matter in a window.
+        {"windowed", false, 1280, 720, true},
+        {"full screen at 800x600", true, 800, 600, false},
     };
     for (const Case& c : cases) {
         qztest::Pixels frame;
@@ -940,7 +941,7 @@ TEST_F(MainAppScreen, WindowedAndFullScreenAt800x600DrawTheVirtualScreenOneToOne
         ASSERT_EQ(frame.height, 600u) << c.name;
         ExpectProbes(frame, UnscaledProbes(), c.name, 2);
         EXPECT_EQ(CQZSingleton<QZResolutionAdjuster>::GetInstance()->NeedsScaling(),
-                  c.fullScreen ? false : true)
+                  c.needsScaling)
             << c.name;
     }
 }
