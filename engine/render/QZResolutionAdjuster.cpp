@@ -143,11 +143,13 @@ bool QZResolutionAdjuster::FillQuad(float width, float height, float umax, float
         (mesh->GetOptions() & D3DXMESH_32BIT) != 0) {
         return false;
     }
-    // Centred on the origin; the half-pixel shift puts texel centres on pixel centres.
+    // Centred on the origin; the half-pixel shift puts texel centres on pixel centres. It is
+    // half a pixel left and up on the screen, and this projection's y points up, so up is +0.5:
+    // with -0.5 every row landed one pixel low, the top row black and the bottom one cut off.
     const float l = -width * 0.5f - 0.5f;
     const float r = width * 0.5f - 0.5f;
-    const float t = height * 0.5f - 0.5f;
-    const float b = -height * 0.5f - 0.5f;
+    const float t = height * 0.5f + 0.5f;
+    const float b = -height * 0.5f + 0.5f;
     const QuadVertex vertices[4] = {{l, t, 0.0f, 0.0f, 0.0f},
                                     {r, t, 0.0f, umax, 0.0f},
                                     {l, b, 0.0f, 0.0f, vmax},

@@ -119,15 +119,16 @@ TEST_F(ResolutionAdjusterTest, ScaleOffsetsAndQuadFollowTheFullScreenSize) {
         EXPECT_FLOAT_EQ(adjuster.GetOffsetX(), c.offsetX) << name;
         EXPECT_FLOAT_EQ(adjuster.GetOffsetY(), c.offsetY) << name;
         EXPECT_EQ(adjuster.NeedsScaling(), c.needsScaling) << name;
-        // Centred on the origin, sw x sh, shifted by half a pixel.
+        // Centred on the origin, sw x sh, shifted half a pixel left and up on the screen (the
+        // projection's y points up).
         const float sw = 800 * c.scale;
         const float sh = 600 * c.scale;
         std::vector<std::uint16_t> indices;
         const std::vector<QuadVertex> quad = Quad(adjuster, &indices);
-        const QuadVertex want[4] = {{-sw / 2 - 0.5f, sh / 2 - 0.5f, 0, 0, 0},
-                                    {sw / 2 - 0.5f, sh / 2 - 0.5f, 0, 1, 0},
-                                    {-sw / 2 - 0.5f, -sh / 2 - 0.5f, 0, 0, 1},
-                                    {sw / 2 - 0.5f, -sh / 2 - 0.5f, 0, 1, 1}};
+        const QuadVertex want[4] = {{-sw / 2 - 0.5f, sh / 2 + 0.5f, 0, 0, 0},
+                                    {sw / 2 - 0.5f, sh / 2 + 0.5f, 0, 1, 0},
+                                    {-sw / 2 - 0.5f, -sh / 2 + 0.5f, 0, 0, 1},
+                                    {sw / 2 - 0.5f, -sh / 2 + 0.5f, 0, 1, 1}};
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(quad[i].x, want[i].x) << name << " vertex " << i;
             EXPECT_FLOAT_EQ(quad[i].y, want[i].y) << name << " vertex " << i;
