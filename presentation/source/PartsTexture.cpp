@@ -23,7 +23,9 @@ bool CPartsTexture::Load(std::string_view name, uint32_t format, std::string_vie
     m_format = format;
     m_name.assign(name);
     const TextureSize size = SizeOf(texture);
-    if (m_parts.Load(std::string(partsFile).c_str(), size.realWidth, size.realHeight, 0) == 0) {
+    // A table without parts has nothing to show either.
+    if (m_parts.Load(std::string(partsFile).c_str(), size.realWidth, size.realHeight, 0) == 0 ||
+        m_parts.GetCount() == 0) {
         Release();
         return false;
     }

@@ -32,9 +32,9 @@ public:
 
     // The texture goes and the image name empties; the parts and their file name stay.
     virtual void Release();
-    // False when the image does not load (the source as it was) or the parts file is missing
-    // or malformed: then the source ends without a texture and without an image name, so a
-    // save does not bring back a picture that was not showing.
+    // False when the image does not load (the source as it was), or when the parts file is
+    // missing, malformed or holds no part: then the source ends without a texture and without
+    // an image name, so a save does not bring back a picture that was not showing.
     bool Load(std::string_view name, uint32_t format, std::string_view partsFile) override;
     virtual void Write(QZLib::binary_ostream<256>& out) const;
     static Record ReadRecord(QZLib::binary_istream& in);
