@@ -346,12 +346,14 @@ void BM_DirectLayerSprites(benchmark::State& state) {
 BENCHMARK(BM_RenderingManagerSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectLayerSprites)->Unit(benchmark::kMillisecond);
 
-// After the ratio, each path's allocations per frame.
+// The ratio of the two paths' medians over interleaved repetitions (llvmpipe's threads make
+// single runs of either path vary more than the two differ), then each path's allocations
+// per frame.
 class RenderReporter : public qzbench::RatioReporter {
 public:
     RenderReporter()
-        : RatioReporter("BM_RenderingManagerSprites", "BM_DirectLayerSprites",
-                        "manager / direct", 1.1) {}
+        : RatioReporter("BM_RenderingManagerSprites_median", "BM_DirectLayerSprites_median",
+                        "manager / direct (medians)", 1.1) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             auto news = run.counters.find("news_per_frame");
@@ -365,7 +367,8 @@ public:
         RatioReporter::Finalize();
         std::printf("operator new per frame: manager %.1f, direct %.1f (target: the manager no "
                     "more than the direct path)\n",
-                    m_news["BM_RenderingManagerSprites"], m_news["BM_DirectLayerSprites"]);
+                    m_news["BM_RenderingManagerSprites_median"],
+                    m_news["BM_DirectLayerSprites_median"]);
     }
 
 private:
@@ -376,7 +379,15 @@ private:
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
+    // Interleaved repetitions by default; flags given on the command line come after and win.
+    std::vector<char*> args = {argv[0]};
+    char repetitions[] = "--benchmark_repetitions=9";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.end(), {repetitions, interleaving, aggregates});
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RenderReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

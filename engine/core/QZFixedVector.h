@@ -29,8 +29,9 @@ public:
     const T* end() const { return m_elements + m_count; }
 
 private:
-    T m_elements[N]{};
+    // The count first: a reader of a short vector touches one block of memory.
     std::size_t m_count = 0;
+    T m_elements[N]{};
 };
 
 } // namespace QZLib

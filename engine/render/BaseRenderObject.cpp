@@ -45,17 +45,10 @@ void CSpriteTextureInfoNode::Apply() {
 
 CBaseRenderObject::CBaseRenderObject() {
     D3DXMatrixIdentity(&m_rotation);
-    for (CSpriteTextureInfoNode*& stage : m_stages) {
-        stage = new CSpriteTextureInfoNode();
-    }
 }
 
 CBaseRenderObject::~CBaseRenderObject() {
     ReleaseModelAndShader();
-    for (CSpriteTextureInfoNode*& stage : m_stages) {
-        delete stage;
-        stage = nullptr;
-    }
 }
 
 void CBaseRenderObject::ReleaseModelAndShader() {
@@ -67,8 +60,8 @@ void CBaseRenderObject::ReleaseModelAndShader() {
 
 void CBaseRenderObject::InitStages() {
     for (std::uint32_t i = 0; i < kRenderStages; ++i) {
-        m_stages[i]->SetStage(i);
-        m_stages[i]->SetEnabled(0);
+        m_stages[i].SetStage(i);
+        m_stages[i].SetEnabled(0);
     }
 }
 
@@ -116,8 +109,8 @@ HRESULT CBaseRenderObject::Render() {
         device->SetPixelShader(nullptr);
         device->SetTransform(D3DTS_WORLD, &g_CurrentWorld);
     }
-    for (CSpriteTextureInfoNode* stage : m_stages) {
-        stage->Apply();
+    for (CSpriteTextureInfoNode& stage : m_stages) {
+        stage.Apply();
     }
     if (m_model == nullptr) {
         return S_OK;
@@ -148,8 +141,12 @@ void CBaseRenderObject::SetShader(IShader* shader) {
     }
 }
 
-CSpriteTextureInfoNode* CBaseRenderObject::GetStage(std::uint32_t stage) const {
-    return stage < kRenderStages ? m_stages[stage] : nullptr;
+CSpriteTextureInfoNode* CBaseRenderObject::GetStage(std::uint32_t stage) {
+    return stage < kRenderStages ? &m_stages[stage] : nullptr;
+}
+
+const CSpriteTextureInfoNode* CBaseRenderObject::GetStage(std::uint32_t stage) const {
+    return stage < kRenderStages ? &m_stages[stage] : nullptr;
 }
 
 CBaseRenderObject* CreateRenderObject(RenderObjectHandle* handle) {

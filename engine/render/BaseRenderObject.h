@@ -67,7 +67,7 @@ public:
     CBaseRenderObject();
     CBaseRenderObject(const CBaseRenderObject&) = delete;
     CBaseRenderObject& operator=(const CBaseRenderObject&) = delete;
-    // Deletes the model, the shader and the stages.
+    // Deletes the model and the shader.
     virtual ~CBaseRenderObject();
 
     virtual void ReleaseModelAndShader();
@@ -108,7 +108,8 @@ public:
         return m_depthPresets;
     }
     // Null past stage 3.
-    CSpriteTextureInfoNode* GetStage(std::uint32_t stage) const;
+    CSpriteTextureInfoNode* GetStage(std::uint32_t stage);
+    const CSpriteTextureInfoNode* GetStage(std::uint32_t stage) const;
     IRenderModel* GetModel() const { return m_model; }
     IShader* GetShader() const { return m_shader; }
 
@@ -120,7 +121,8 @@ private:
     DWORD m_cullMode = 1;
     QZLib::fixed_vector<unsigned long, 32> m_depthPresets;
     std::uint32_t m_blendPreset = 0;
-    CSpriteTextureInfoNode* m_stages[kRenderStages] = {};
+    // In the object itself, so drawing it reads one block of memory.
+    CSpriteTextureInfoNode m_stages[kRenderStages];
     IRenderModel* m_model = nullptr;
     IShader* m_shader = nullptr;
 };

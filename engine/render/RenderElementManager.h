@@ -7,6 +7,7 @@
 #include "engine/core/QZSingleton.h"
 
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 
 struct _tagQZTexture;
@@ -31,6 +32,11 @@ public:
     TextureHandle GetBound(std::uint32_t stage) const;
 
 private:
+    // The device's stages in place, any other number in the map; both start at 0.
+    static constexpr std::uint32_t kDirectStages = 16;
+    std::uint32_t& Slot(std::uint32_t stage);
+
+    std::uint32_t m_direct[kDirectStages] = {};
     std::unordered_map<std::uint32_t, std::uint32_t> m_bound;
 };
 

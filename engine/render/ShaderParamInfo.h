@@ -23,11 +23,12 @@ public:
     // Registers 0 to count - 1, the count taken within 0 to 256.
     virtual void Apply();
 
-    D3DXVECTOR4 registers[kVSParamRegisters];
     // Registers from 0 that Apply uploads.
     int count = 0;
     // Where the shader writes transpose(world x view-projection); -1 for nowhere.
     int worldViewProjectionRegister = -1;
+    // After the two numbers, so a draw reads them with the first registers.
+    D3DXVECTOR4 registers[kVSParamRegisters];
 };
 
 class CPSParamInfo : public QZLib::QZPool<CPSParamInfo> {
@@ -42,8 +43,8 @@ public:
     virtual void Set(std::uint32_t first, const D3DXVECTOR4* data, std::uint32_t n);
     virtual void Apply();
 
-    D3DXVECTOR4 registers[kPSParamRegisters];
     int count = 0;
+    D3DXVECTOR4 registers[kPSParamRegisters];
 };
 
 using VSParamHandle = Handle<_tagQZVSParam>;
