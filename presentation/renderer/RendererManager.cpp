@@ -30,6 +30,7 @@ T* CRendererManager::Create(uint32_t kind, uint32_t id) {
     List& list = m_lists[kind];
     m_ids.Set(id, kind, uint32_t(list.size()));
     auto renderer = std::make_unique<T>();
+    renderer->SetId(id);
     renderer->CreateRenderObject();
     T* made = renderer.get();
     list.push_back(std::move(renderer));

@@ -47,8 +47,8 @@ public:
     // Null when the id is not in the map.
     IRenderer* GetRenderer(uint32_t id) override;
 
-    // Each makes a renderer of its kind with its render object, at the end of the kind's list,
-    // and names it by id; a renderer the id named before stays in its list (saved and
+    // Each makes a renderer of its kind with its render object and the id, at the end of the
+    // kind's list, and names it by id; a renderer the id named before stays in its list (saved and
     // reapplied) but is no longer found or drawn. The typed lookups answer null for an id of
     // another kind.
     CSingleTextureRenderer* CreateSingleTextureRenderer(uint32_t id);

@@ -145,7 +145,7 @@ TEST_F(Registry, DrawAllVisitsTheRenderersInTheMapsOrder) {
     for (const auto& c : cases) {
         renderers->Clear();
         for (uint32_t id : c.created) {
-            Picture(*renderers, id)->SetId(id);
+            Picture(*renderers, id);
         }
         EXPECT_EQ(Drawn(*renderers), c.drawn);
     }
@@ -153,10 +153,8 @@ TEST_F(Registry, DrawAllVisitsTheRenderersInTheMapsOrder) {
 
 TEST_F(Registry, AnIdCreatedTwiceNamesTheNewRendererOnly) {
     CSingleTextureRenderer* first = Picture(*renderers, 4);
-    first->SetId(4);
     first->SetPosition(1, 1, 0);
     CSingleTextureRenderer* second = Picture(*renderers, 4);
-    second->SetId(4);
     ASSERT_EQ(renderers->GetList(kRendererSingleTexture).size(), 2u);
     EXPECT_EQ(renderers->GetRenderer(4), second);
     EXPECT_EQ(renderers->GetSingleTextureRenderer(4), second);
@@ -224,11 +222,10 @@ TEST_F(Registry, SwappingTwoPicturesExchangesWhatTheirIdsName) {
 
 TEST_F(Registry, TheRecordHoldsTheMapThenEveryRendererAndComesBack) {
     CSingleTextureRenderer* picture = Picture(*renderers, 5);
-    picture->SetId(5);
+    EXPECT_EQ(picture->GetId(), 5u) << "made with its id";
     picture->SetPosition(100, 200, 3);
     CTexturePartRenderer* parts = renderers->CreateTexturePartRenderer(7);
     parts->SetSourceManager(sources.get());
-    parts->SetId(7);
     parts->SetSource(0);
     parts->SetPatNo(1);
     parts->SetRendering(true);
@@ -262,7 +259,7 @@ TEST_F(Registry, ALoadedMapIteratesAsTheSavedOneDid) {
         renderers->Clear();
         CRendererManager loaded;
         for (uint32_t id : ids) {
-            Picture(*renderers, id)->SetId(id);
+            Picture(*renderers, id);
             // Made in another order of ids, so only the record can give the order.
             loaded.CreateSingleTextureRenderer(1000 + id)->SetSourceManager(sources.get());
         }
@@ -314,7 +311,6 @@ TEST_F(Registry, SavedEntriesThatNameNoRendererAreDroppedWithOneLine) {
 
 TEST_F(Registry, AMalformedRecordChangesNoRenderer) {
     CSingleTextureRenderer* picture = Picture(*renderers, 5);
-    picture->SetId(5);
     picture->SetPosition(1, 2, 3);
     renderers->CreateTexturePartRenderer(7);
     const Bytes good = Saved(*renderers);
