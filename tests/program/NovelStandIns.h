@@ -14,11 +14,9 @@ namespace qztest {
 CRendererManager* RealRenderers(CNovelSystem& system);
 RenderSource::CRenderSourceManager* RealRenderSources(CNovelSystem& system);
 
-// The sample game's screen as its novel settings make it at every novel scene: pools of 4
-// single textures, 4 parts textures and 1 render buffer; render buffer 0 made 800x600 in the
-// alpha render-target format and paired with a new layer of 16; renderers 0 and 1 single
-// textures, 2 the render buffer's, 3 an alpha fade, 4 a parts texture, 5 the polygon, those
-// with a source over the system's render sources.
+// The sample game's screen as its novel settings make it at every novel scene
+// (qztools::MakeSampleScreen) on the system's members, render buffer 0 in the device's alpha
+// render-target format and paired with a new layer of 16.
 void SetUpSampleScreen(CNovelSystem& system);
 
 // The settings script's stand-in: SetUpSampleScreen on the novel system's singleton.
