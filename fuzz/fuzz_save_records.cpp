@@ -156,10 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             ScreenMembers members;
             CNovelSystem novel(members);
-            qztools::MakeSampleScreen(*static_cast<CRendererManager*>(novel.GetRendererManager()),
-                                      *static_cast<RenderSource::CRenderSourceManager*>(
-                                          novel.GetRenderSources()),
-                                      D3DFMT_A8R8G8B8);
+            qztools::MakeSampleScreen(
+                *static_cast<CRendererManager*>(novel.GetRendererManager()),
+                *static_cast<RenderSource::CRenderSourceManager*>(novel.GetRenderSources()),
+                D3DFMT_A8R8G8B8);
             ReadThenWrite(novel, payload, payloadSize);
             novel.AfterLoad();
             novel.GetVCPU().Run();

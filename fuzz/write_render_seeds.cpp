@@ -50,9 +50,9 @@ bool SetUpStory(CRendererManager& renderers, RenderSource::CRenderSourceManager&
     RenderSource::CSingleTexturePool& singles = sources.GetSinglePool();
     bool loaded = singles.Get(0)->Load("bg\\room.png", D3DFMT_A8R8G8B8, nullptr);
     loaded = singles.Get(1)->Load("ch\\yuki.png", D3DFMT_A8R8G8B8, nullptr) && loaded;
-    loaded = sources.GetPartsPool().Get(0)->Load("ch\\face.png", D3DFMT_A8R8G8B8,
-                                                 "ch\\face.parts") &&
-             loaded;
+    loaded =
+        sources.GetPartsPool().Get(0)->Load("ch\\face.png", D3DFMT_A8R8G8B8, "ch\\face.parts") &&
+        loaded;
     const struct {
         uint32_t id, source, layer;
         float x, y, z;

@@ -32,8 +32,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -368,10 +368,8 @@ struct Figure {
     std::uint32_t source, layer;
     float x, y, z;
 };
-constexpr Figure kFigures[] = {{0, 0, 400, 300, 0},
-                               {1, 1, 200, 300, 30},
-                               {1, 1, 400, 300, 20},
-                               {1, 1, 600, 300, 10}};
+constexpr Figure kFigures[] = {
+    {0, 0, 400, 300, 0}, {1, 1, 200, 300, 30}, {1, 1, 400, 300, 20}, {1, 1, 600, 300, 10}};
 constexpr D3DXVECTOR4 kShade(0, 0, 0.25f, 0.5f);
 
 // The device, the sample's meshes and shaders in the resource tables, the pictures in the
@@ -454,8 +452,7 @@ void BM_NovelFrameRenderers(benchmark::State& state) {
         frame();
     }
     state.counters["news_per_frame"] =
-        state.iterations() > 0 ? double(g_news.load() - before) / double(state.iterations())
-                               : 0.0;
+        state.iterations() > 0 ? double(g_news.load() - before) / double(state.iterations()) : 0.0;
     scene.Close();
 }
 
@@ -494,8 +491,12 @@ void BM_NovelFrameDirect(benchmark::State& state) {
         d.block.registers[7] = D3DXVECTOR4(1, 1, 1, 1);
         draws.push_back(d);
     }
-    Draw shade{2, D3DXVECTOR3(-0.5f, -0.5f, 0), nullptr, g_MeshManager.Get(*tables.m_meshes.Get(2)),
-               g_VertexShaderManager.Get(*tables.m_vertexShaders.Get(2))->GetShader(), {}};
+    Draw shade{2,
+               D3DXVECTOR3(-0.5f, -0.5f, 0),
+               nullptr,
+               g_MeshManager.Get(*tables.m_meshes.Get(2)),
+               g_VertexShaderManager.Get(*tables.m_vertexShaders.Get(2))->GetShader(),
+               {}};
     shade.block.count = 5;
     shade.block.registers[4] = kShade;
     draws.push_back(shade);
@@ -570,8 +571,7 @@ void BM_NovelFrameDirect(benchmark::State& state) {
         frame();
     }
     state.counters["news_per_frame"] =
-        state.iterations() > 0 ? double(g_news.load() - before) / double(state.iterations())
-                               : 0.0;
+        state.iterations() > 0 ? double(g_news.load() - before) / double(state.iterations()) : 0.0;
     device->SetTexture(0, nullptr);
     scene.Close();
 }

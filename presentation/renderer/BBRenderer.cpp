@@ -86,8 +86,8 @@ void BBRenderer::Draw() {
         D3DXVECTOR4* registers = &params->registers[kFirstRegister + kRegistersEach * drawn];
         // The rows of the transposed matrix are the world matrix's columns.
         for (int row = 0; row < 3; ++row) {
-            registers[row] = D3DXVECTOR4(world.m[0][row], world.m[1][row], world.m[2][row],
-                                         world.m[3][row]);
+            registers[row] =
+                D3DXVECTOR4(world.m[0][row], world.m[1][row], world.m[2][row], world.m[3][row]);
         }
         registers[3] = billboard.colour;
         registers[4] = D3DXVECTOR4(part->u0, part->v0, part->u1, part->v1);

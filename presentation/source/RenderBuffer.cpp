@@ -17,8 +17,7 @@ void CRenderBuffer::Release() {
 bool CRenderBuffer::Create(uint32_t format, int width, int height, const float* origin) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         CQZSingleton<CQZLogManager>::GetInstance()->Write(
-            "Render buffer of %dx%d refused: each side must be 1 to %d\n", width, height,
-            kMaxSide);
+            "Render buffer of %dx%d refused: each side must be 1 to %d\n", width, height, kMaxSide);
         return false;
     }
     TextureHandle texture;

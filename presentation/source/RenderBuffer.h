@@ -7,8 +7,8 @@
 // floats each.
 
 #include "engine/file/BinaryStream.h"
-#include "presentation/source/SourceTexture.h"
 #include "platform/d3d9/D3D9.h"
+#include "presentation/source/SourceTexture.h"
 
 #include <cstdint>
 

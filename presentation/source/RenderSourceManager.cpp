@@ -75,9 +75,9 @@ tRenderSourceManager<T>::ReadRecord(QZLib::binary_istream& in, const char* what)
         if (entry >= count || seen[entry]) {
             throw QZLib::read_error(std::string(what) + ": index entry " + std::to_string(i) +
                                     " is " + std::to_string(entry) + ", " +
-                                    (entry >= count ? "beyond the " + std::to_string(count) +
-                                                          " sources"
-                                                    : std::string("a repeat")));
+                                    (entry >= count
+                                         ? "beyond the " + std::to_string(count) + " sources"
+                                         : std::string("a repeat")));
         }
         seen[entry] = true;
         record.table.push_back(entry);

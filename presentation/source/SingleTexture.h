@@ -41,8 +41,7 @@ public:
     bool Load(std::string_view name, uint32_t format, const float* origin) override;
     // The rectangle starts where the file's first part is drawn from. False, with the source
     // as it was, when the image does not load or the parts file holds no part.
-    bool LoadWithParts(std::string_view name, std::string_view partsFile,
-                       uint32_t format) override;
+    bool LoadWithParts(std::string_view name, std::string_view partsFile, uint32_t format) override;
     virtual void Write(QZLib::binary_ostream<256>& out) const;
     // Throws read_error when the record is not all there.
     static Record ReadRecord(QZLib::binary_istream& in);
@@ -59,8 +58,7 @@ public:
 private:
     // The new texture in place of the old, its rectangle placed by origin (or centred) and
     // its texture rectangle the image's share of the texture.
-    void Take(TextureHandle texture, std::string_view name, uint32_t format,
-              const float* origin);
+    void Take(TextureHandle texture, std::string_view name, uint32_t format, const float* origin);
 
     TextureHandle m_texture;
     std::string m_name;

@@ -6,13 +6,14 @@
 // polygon, those with a source over the render sources. Header only: its users link the
 // presentation library.
 
+#include "platform/d3d9/D3D9.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
-#include "platform/d3d9/D3D9.h"
 
 namespace qztools {
 
-inline void MakeSampleScreen(CRendererManager& renderers, RenderSource::CRenderSourceManager& sources,
+inline void MakeSampleScreen(CRendererManager& renderers,
+                             RenderSource::CRenderSourceManager& sources,
                              D3DFORMAT renderTargetFormat) {
     sources.GetSinglePool().Alloc(4);
     sources.GetPartsPool().Alloc(4);

@@ -1,10 +1,10 @@
 // The billboard batch on the recording fake: what it is made of, the registers each shown
 // billboard fills, the draw range, and the billboards it passes over.
 
+#include "presentation/renderer/BBRenderer.h"
 #include "engine/render/ASMShader.h"
 #include "engine/render/RenderModel.h"
 #include "engine/render/ResourceManager.h"
-#include "presentation/renderer/BBRenderer.h"
 #include "tests/presentation/renderer/RendererTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,7 @@ protected:
         RendererTest::TearDown();
     }
     CVSParamInfo& Params() {
-        auto* shader =
-            static_cast<RenderSystem::CASMShader*>(batch.GetRenderObject()->GetShader());
+        auto* shader = static_cast<RenderSystem::CASMShader*>(batch.GetRenderObject()->GetShader());
         return *g_VSParamManager.Get(shader->GetVSParams());
     }
     // The draw calls of the layer the batch went into.

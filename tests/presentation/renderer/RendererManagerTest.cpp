@@ -34,18 +34,26 @@ TEST(RendererIdMap, IteratesBucketByBucketWithNewIdsAtTheFrontOfTheirChain) {
         {"0 then 11, one bucket", {0, 11}, {11, 0}, 11},
         {"11 then 0", {11, 0}, {0, 11}, 11},
         {"0, 11, 22", {0, 11, 22}, {22, 11, 0}, 11},
-        {"eleven, one a bucket", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11},
+        {"eleven, one a bucket",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         11},
         // The twelfth grows the map to 17 buckets: 11 and 0 part.
-        {"twelve", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+        {"twelve",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
          17},
         // 17 goes to the front of 0's chain once there are 17 buckets.
-        {"0 to 10, then 17", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17},
-         {17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 17},
+        {"0 to 10, then 17",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17},
+         {17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         17},
         // Entries that meet in a bucket after the growth keep the order the map visited them
         // in before it: 0 (bucket 0), 34 (bucket 1), 17 (bucket 6).
-        {"17 and 34 before the growth", {0, 17, 34, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         {0, 34, 17, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 17},
+        {"17 and 34 before the growth",
+         {0, 17, 34, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {0, 34, 17, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         17},
         {"an id used again keeps its place", {5, 16, 5}, {16, 5}, 11},
     };
     for (const auto& c : cases) {
@@ -264,8 +272,7 @@ TEST_F(Registry, ALoadedMapIteratesAsTheSavedOneDid) {
             loaded.CreateSingleTextureRenderer(1000 + id)->SetSourceManager(sources.get());
         }
         const std::vector<uint32_t> saved = Drawn(*renderers);
-        qztest::ReadFrom(Saved(*renderers),
-                         [&](QZLib::binary_istream& in) { loaded.Load(in, 0); });
+        qztest::ReadFrom(Saved(*renderers), [&](QZLib::binary_istream& in) { loaded.Load(in, 0); });
         loaded.ReapplyAll();
         EXPECT_EQ(Order(loaded.GetIdMap()), Order(renderers->GetIdMap())) << ids.size();
         EXPECT_EQ(Drawn(loaded), saved) << ids.size();
@@ -299,8 +306,8 @@ TEST_F(Registry, SavedEntriesThatNameNoRendererAreDroppedWithOneLine) {
         Bytes bytes = record.Get();
         bytes.insert(bytes.end(), records.begin(), records.end());
         ClearLog();
-        EXPECT_EQ(qztest::ReadFrom(bytes, [&](QZLib::binary_istream& in) { renderers->Load(in, 0); }),
-                  0u)
+        EXPECT_EQ(
+            qztest::ReadFrom(bytes, [&](QZLib::binary_istream& in) { renderers->Load(in, 0); }), 0u)
             << c.name;
         EXPECT_EQ(Order(renderers->GetIdMap()), c.kept) << c.name;
         EXPECT_EQ(LogCount("Renderer map: "), 1u) << c.name << "\n" << LogText();

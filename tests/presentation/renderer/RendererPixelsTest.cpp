@@ -72,8 +72,8 @@ protected:
         }
         g_CallbackManager.ClearAll();
         ASSERT_EQ(InitDirectXGraphics(), S_OK);
-        ASSERT_EQ(CreateDirectXGraphicsDevice(m_window.Hwnd(), 800, 600, 800, 600,
-                                              D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8),
+        ASSERT_EQ(CreateDirectXGraphicsDevice(m_window.Hwnd(), 800, 600, 800, 600, D3DFMT_X8R8G8B8,
+                                              D3DFMT_X8R8G8B8),
                   S_OK);
         RegisterTextureCallbacks();
         AddDeviceReleaseCallback(&ReleaseAllVertexShaders);

@@ -86,13 +86,13 @@ protected:
         return renderer;
     }
     static CVSParamInfo& Params(const IRenderer& renderer) {
-        auto* shader = static_cast<RenderSystem::CASMShader*>(
-            renderer.GetRenderObject()->GetShader());
+        auto* shader =
+            static_cast<RenderSystem::CASMShader*>(renderer.GetRenderObject()->GetShader());
         return *g_VSParamManager.Get(shader->GetVSParams());
     }
     static CPSParamInfo* PixelParams(const IRenderer& renderer) {
-        auto* shader = static_cast<RenderSystem::CASMShader*>(
-            renderer.GetRenderObject()->GetShader());
+        auto* shader =
+            static_cast<RenderSystem::CASMShader*>(renderer.GetRenderObject()->GetShader());
         return g_PSParamManager.Get(shader->GetPSParams());
     }
     static RenderSource::TextureHandle Texture(const IRenderer& renderer, uint32_t stage) {
@@ -102,7 +102,8 @@ protected:
     bool DrawAlone(IRenderer& renderer) {
         NewFrame();
         renderer.Draw();
-        const std::vector<RenderSystem::RenderObjectHandle> layer = Layer(renderer.GetRegistTable());
+        const std::vector<RenderSystem::RenderObjectHandle> layer =
+            Layer(renderer.GetRegistTable());
         return layer.size() == 1 && layer[0] == renderer.GetRenderObjectHandle();
     }
     static Bytes Record(const IRenderer& renderer) {
@@ -120,8 +121,7 @@ TEST_F(Renderers, EachKindIsMadeOfItsMeshShaderPresetsAndStages) {
         ASSERT_NE(object, nullptr) << kind.name;
         EXPECT_EQ(object->GetTransformMode(), RenderSystem::kTransformNormal) << kind.name;
         EXPECT_EQ(object->GetCullMode(), DWORD(D3DCULL_NONE)) << kind.name;
-        EXPECT_EQ(Presets(object->GetDepthPresets()),
-                  std::vector<unsigned long>{kind.depthPreset})
+        EXPECT_EQ(Presets(object->GetDepthPresets()), std::vector<unsigned long>{kind.depthPreset})
             << kind.name;
         for (uint32_t stage = 0; stage < RenderSystem::kRenderStages; ++stage) {
             const RenderSystem::CSpriteTextureInfoNode* node = object->GetStage(stage);
@@ -423,8 +423,8 @@ TEST_F(Renderers, ALayerOrPresetOutOfRangeDrawsNothingWrong) {
     Calls();
     manager->SortTable(0);
     manager->DrawDescending();
-    const std::vector<std::string> calls = Calls({"SetRenderState(19,", "SetRenderState(20,",
-                                                  "DrawIndexedPrimitive"});
+    const std::vector<std::string> calls =
+        Calls({"SetRenderState(19,", "SetRenderState(20,", "DrawIndexedPrimitive"});
     EXPECT_EQ(calls, (std::vector<std::string>{"DrawIndexedPrimitive(4,0,0,4,0,2)"}))
         << "no blend state of its own, drawn once";
 }
@@ -446,8 +446,7 @@ TEST_F(Renderers, EveryRecordComesBackThroughReadAndRestore) {
         ASSERT_EQ(bytes.size(), kind.recordSize) << kind.name;
         std::unique_ptr<IRenderer> loaded = Make(kind);
         loaded->SetRendering(false);
-        EXPECT_EQ(qztest::ReadFrom(bytes, [&](QZLib::binary_istream& in) { loaded->Read(in); }),
-                  0u)
+        EXPECT_EQ(qztest::ReadFrom(bytes, [&](QZLib::binary_istream& in) { loaded->Read(in); }), 0u)
             << kind.name;
         EXPECT_EQ(Record(*loaded), bytes) << kind.name;
         EXPECT_EQ(loaded->GetId(), 42u);
@@ -455,14 +454,14 @@ TEST_F(Renderers, EveryRecordComesBackThroughReadAndRestore) {
         EXPECT_EQ(loaded->GetRegistTable(), 3u);
         EXPECT_EQ(loaded->GetBlendRenderState(), 1u);
         // A record cut anywhere is refused and changes nothing.
-        for (size_t cut : {size_t(1), size_t(4), size_t(kind.recordSize - 4),
-                           size_t(kind.recordSize - 1)}) {
+        for (size_t cut :
+             {size_t(1), size_t(4), size_t(kind.recordSize - 4), size_t(kind.recordSize - 1)}) {
             std::unique_ptr<IRenderer> untouched = Make(kind);
             const Bytes before = Record(*untouched);
             const Bytes shorter(bytes.begin(), bytes.begin() + long(cut));
-            EXPECT_THROW(qztest::ReadFrom(shorter,
-                                          [&](QZLib::binary_istream& in) { untouched->Read(in); }),
-                         QZLib::read_error)
+            EXPECT_THROW(
+                qztest::ReadFrom(shorter, [&](QZLib::binary_istream& in) { untouched->Read(in); }),
+                QZLib::read_error)
                 << kind.name << " cut at " << cut;
             EXPECT_EQ(Record(*untouched), before) << kind.name << " cut at " << cut;
         }

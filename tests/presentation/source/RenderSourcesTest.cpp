@@ -76,8 +76,7 @@ TEST_F(RenderSources, APictureIsCentredOrPlacedAndCoversItsShareOfTheTexture) {
         EXPECT_EQ(texture->GetDesc().Width, 512u);
         EXPECT_EQ(texture->GetDesc().Height, 256u);
         EXPECT_EQ(Values(source.GetRect()), c.rect) << c.name;
-        EXPECT_EQ(Values(source.GetTextureRect()),
-                  (std::vector<float>{0, 0, 0.5859375f, 0.78125f}))
+        EXPECT_EQ(Values(source.GetTextureRect()), (std::vector<float>{0, 0, 0.5859375f, 0.78125f}))
             << c.name;
         EXPECT_EQ(source.GetName(), "picture.png");
         EXPECT_EQ(source.GetFormat(), uint32_t(D3DFMT_A8R8G8B8));
@@ -260,8 +259,7 @@ TEST_F(RenderSources, ASavedGameBringsBackEveryPoolAndItsSwaps) {
 
     CRenderSourceManager loaded;
     loaded.GetSinglePool().Alloc(5);
-    EXPECT_EQ(qztest::ReadFrom(bytes, [&](QZLib::binary_istream& in) { loaded.Load(in, 0); }),
-              0u);
+    EXPECT_EQ(qztest::ReadFrom(bytes, [&](QZLib::binary_istream& in) { loaded.Load(in, 0); }), 0u);
     ASSERT_EQ(loaded.GetSinglePool().GetCount(), 3u);
     EXPECT_EQ(loaded.GetSinglePool().Get(0)->GetName(), "halves.png");
     EXPECT_EQ(loaded.GetSinglePool().Get(1)->GetName(), "checker.png");
@@ -293,11 +291,10 @@ TEST_F(RenderSources, ARecordOfAnEmptyNameReleasesItsSourceAndStillTakesItsRecta
     }
     EXPECT_EQ(record.Get().size(), 1u + 36u);
     CSingleTexture::Record read;
-    EXPECT_EQ(qztest::ReadFrom(record.Get(),
-                               [&](QZLib::binary_istream& in) {
-                                   read = CSingleTexture::ReadRecord(in);
-                               }),
-              0u);
+    EXPECT_EQ(
+        qztest::ReadFrom(record.Get(),
+                         [&](QZLib::binary_istream& in) { read = CSingleTexture::ReadRecord(in); }),
+        0u);
     CSingleTexture& source = *Singles().Get(0);
     source.Restore(read);
     EXPECT_TRUE(source.GetTexture().IsNull());
@@ -321,8 +318,9 @@ TEST_F(RenderSources, APictureMissingAtLoadLeavesItsSourceEmptyWithItsRectangles
         record.F32(0.0f);
     }
     record.U32(0);
-    EXPECT_EQ(qztest::ReadFrom(record.Get(), [&](QZLib::binary_istream& in) { sources->Load(in, 0); }),
-              0u);
+    EXPECT_EQ(
+        qztest::ReadFrom(record.Get(), [&](QZLib::binary_istream& in) { sources->Load(in, 0); }),
+        0u);
     ASSERT_EQ(Singles().GetCount(), 1u);
     const CSingleTexture& source = *Singles().Get(0);
     EXPECT_TRUE(source.GetTexture().IsNull());
