@@ -25,7 +25,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -40,17 +39,6 @@ void ReadThenWrite(Record& record, const std::uint8_t* payload, std::size_t size
     SaveDataLoader3::save_ostream out;
     record.Save(out);
 }
-
-// The novel system's real presentation members, and no other port.
-class ScreenMembers : public INovelMemberFactory {
-public:
-    std::unique_ptr<IRendererManagerPort> MakeRendererManager() override {
-        return std::make_unique<CRendererManager>();
-    }
-    std::unique_ptr<IRenderSourcePort> MakeRenderSources() override {
-        return std::make_unique<RenderSource::CRenderSourceManager>();
-    }
-};
 
 // The renderers or the render sources alone, over the sample's screen.
 void ReadScreenRecord(bool renderers, const std::uint8_t* payload, std::size_t size) {
@@ -154,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: {
         ServeSceneCode();
         {
-            ScreenMembers members;
+            qztools::ScreenMembers members;
             CNovelSystem novel(members);
             qztools::MakeSampleScreen(
                 *static_cast<CRendererManager*>(novel.GetRendererManager()),

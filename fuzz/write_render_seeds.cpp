@@ -16,23 +16,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-class ScreenMembers : public INovelMemberFactory {
-public:
-    std::unique_ptr<IRendererManagerPort> MakeRendererManager() override {
-        return std::make_unique<CRendererManager>();
-    }
-    std::unique_ptr<IRenderSourcePort> MakeRenderSources() override {
-        return std::make_unique<RenderSource::CRenderSourceManager>();
-    }
-};
 
 bool Write(const std::filesystem::path& path, unsigned char reader,
            const QZLib::binary_ostream<256>& record) {
@@ -96,7 +85,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     {
-        ScreenMembers members;
+        qztools::ScreenMembers members;
         CNovelSystem novel(members);
         auto& renderers = *static_cast<CRendererManager*>(novel.GetRendererManager());
         auto& sources = *static_cast<RenderSource::CRenderSourceManager*>(novel.GetRenderSources());

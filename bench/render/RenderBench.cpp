@@ -193,17 +193,35 @@ void Fill(CVSParamInfo& block, const Sprite& s) {
     block.registers[7] = s.colour;
 }
 
-void Report(benchmark::State& state, std::uint64_t news) {
+// A scene's Open, or the benchmark skipped with what was closed again.
+template <class Frames>
+bool OpenOrSkip(Frames& scene, benchmark::State& state) {
+    if (scene.Open()) {
+        return true;
+    }
+    scene.Close();
+    state.SkipWithError("no GL device or no sample content");
+    return false;
+}
+
+// The timed frames after a first one, which links the layer's programs: their items and
+// their operator new calls per frame.
+template <class Frame>
+void RunFrames(benchmark::State& state, Frame frame, int itemsPerFrame) {
+    frame();
+    const std::uint64_t before = g_news.load();
+    for (auto _ : state) {
+        frame();
+    }
+    const std::uint64_t news = g_news.load() - before;
     state.counters["news_per_frame"] =
         state.iterations() > 0 ? double(news) / double(state.iterations()) : 0.0;
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * itemsPerFrame);
 }
 
 void BM_RenderingManagerSprites(benchmark::State& state) {
     Scene scene;
-    if (!scene.Open()) {
-        scene.Close();
-        state.SkipWithError("no GL device or no sample content");
+    if (!OpenOrSkip(scene, state)) {
         return;
     }
     auto* manager = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance();
@@ -244,13 +262,7 @@ void BM_RenderingManagerSprites(benchmark::State& state) {
         }
         glFinish();
     };
-    // The first frame links the layer's programs; the count is of the frames after it.
-    frame();
-    std::uint64_t before = g_news.load();
-    for (auto _ : state) {
-        frame();
-    }
-    Report(state, g_news.load() - before);
+    RunFrames(state, frame, kObjects);
     scene.Close();
 }
 
@@ -258,9 +270,7 @@ void BM_RenderingManagerSprites(benchmark::State& state) {
 // device calls in the same order, the texture bound only when it changes.
 void BM_DirectLayerSprites(benchmark::State& state) {
     Scene scene;
-    if (!scene.Open()) {
-        scene.Close();
-        state.SkipWithError("no GL device or no sample content");
+    if (!OpenOrSkip(scene, state)) {
         return;
     }
     IDirect3DDevice9* device = g_pD3DDevice;
@@ -346,12 +356,7 @@ void BM_DirectLayerSprites(benchmark::State& state) {
         }
         glFinish();
     };
-    frame();
-    std::uint64_t before = g_news.load();
-    for (auto _ : state) {
-        frame();
-    }
-    Report(state, g_news.load() - before);
+    RunFrames(state, frame, kObjects);
     device->SetTexture(0, nullptr);
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetIndices(nullptr);
@@ -429,9 +434,7 @@ struct NovelScene {
 
 void BM_NovelFrameRenderers(benchmark::State& state) {
     NovelScene scene;
-    if (!scene.Open()) {
-        scene.Close();
-        state.SkipWithError("no GL device or no sample content");
+    if (!OpenOrSkip(scene, state)) {
         return;
     }
     auto* manager = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance();
@@ -446,13 +449,7 @@ void BM_NovelFrameRenderers(benchmark::State& state) {
         }
         glFinish();
     };
-    frame();
-    std::uint64_t before = g_news.load();
-    for (auto _ : state) {
-        frame();
-    }
-    state.counters["news_per_frame"] =
-        state.iterations() > 0 ? double(g_news.load() - before) / double(state.iterations()) : 0.0;
+    RunFrames(state, frame, int(std::size(kFigures)) + 1);
     scene.Close();
 }
 
@@ -460,9 +457,7 @@ void BM_NovelFrameRenderers(benchmark::State& state) {
 // each layer sorted back to front as the depth queue does.
 void BM_NovelFrameDirect(benchmark::State& state) {
     NovelScene scene;
-    if (!scene.Open()) {
-        scene.Close();
-        state.SkipWithError("no GL device or no sample content");
+    if (!OpenOrSkip(scene, state)) {
         return;
     }
     IDirect3DDevice9* device = g_pD3DDevice;
@@ -565,13 +560,7 @@ void BM_NovelFrameDirect(benchmark::State& state) {
         }
         glFinish();
     };
-    frame();
-    std::uint64_t before = g_news.load();
-    for (auto _ : state) {
-        frame();
-    }
-    state.counters["news_per_frame"] =
-        state.iterations() > 0 ? double(g_news.load() - before) / double(state.iterations()) : 0.0;
+    RunFrames(state, frame, int(std::size(kFigures)) + 1);
     device->SetTexture(0, nullptr);
     scene.Close();
 }

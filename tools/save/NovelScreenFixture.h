@@ -3,14 +3,28 @@
 // seeds and tests: pools of 4 single textures, 4 parts textures and 1 render buffer, render
 // buffer 0 made 800x600 in the given format (which fails without a device), and renderers
 // 0 and 1 single textures, 2 the render buffer's, 3 an alpha fade, 4 a parts texture and 5 the
-// polygon, those with a source over the render sources. Header only: its users link the
-// presentation library.
+// polygon, those with a source over the render sources; and the factory of a novel system
+// with those members alone. Header only: its users link the presentation library.
 
+#include "game/novel/NovelSystem.h"
 #include "platform/d3d9/D3D9.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
 
+#include <memory>
+
 namespace qztools {
+
+// A novel system's real renderers and render sources, and no other member or port.
+class ScreenMembers : public INovelMemberFactory {
+public:
+    std::unique_ptr<IRendererManagerPort> MakeRendererManager() override {
+        return std::make_unique<CRendererManager>();
+    }
+    std::unique_ptr<IRenderSourcePort> MakeRenderSources() override {
+        return std::make_unique<RenderSource::CRenderSourceManager>();
+    }
+};
 
 inline void MakeSampleScreen(CRendererManager& renderers,
                              RenderSource::CRenderSourceManager& sources,

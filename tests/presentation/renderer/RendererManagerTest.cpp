@@ -130,14 +130,6 @@ protected:
         from.Save(out);
         return qztest::RecordBytes(out);
     }
-    size_t LogCount(const std::string& text) const {
-        const std::string log = LogText();
-        size_t count = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
 };
 
 TEST_F(Registry, DrawAllVisitsTheRenderersInTheMapsOrder) {
@@ -330,33 +322,23 @@ TEST_F(Registry, AMalformedRecordChangesNoRenderer) {
     countBeyond.U32(100).U32(5).U32(0).U32(0);
     PayloadBuilder countHuge;
     countHuge.U32(0xFFFFFFFF);
-    const struct {
-        const char* name;
-        Bytes bytes;
-        const char* reason;
-    } cases[] = {
-        {"a count beyond the bytes", countBeyond.Get(), "cannot fit"},
-        {"a count far beyond", countHuge.Get(), "cannot fit"},
-        {"cut in the map", Bytes(theirs.begin(), theirs.begin() + 20), "cannot fit"},
-        {"cut in the first renderer", Bytes(theirs.begin(), theirs.begin() + 60), "ends early"},
-        {"cut in the last renderer", Bytes(theirs.begin(), theirs.end() - 1), "ends early"},
-        {"no record", Bytes(), "ends early"},
-    };
-    for (const auto& c : cases) {
-        ClearLog();
-        bool refused = false;
-        try {
-            qztest::ReadFrom(c.bytes, [&](QZLib::binary_istream& in) { renderers->Load(in, 0); });
-        } catch (const QZLib::read_error& error) {
-            refused = true;
-            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
-                << c.name << ": " << error.what();
-        }
-        EXPECT_TRUE(refused) << c.name;
-        EXPECT_EQ(LogCount("Renderers not loaded"), 1u) << c.name;
-        EXPECT_EQ(Saved(*renderers), good) << c.name;
-        EXPECT_EQ(renderers->GetRenderer(5), picture) << c.name;
-    }
+    ExpectRefused(
+        {
+            {"a count beyond the bytes", countBeyond.Get(), "cannot fit"},
+            {"a count far beyond", countHuge.Get(), "cannot fit"},
+            {"cut in the map", Bytes(theirs.begin(), theirs.begin() + 20), "cannot fit"},
+            {"cut in the first renderer", Bytes(theirs.begin(), theirs.begin() + 60),
+             "ends early"},
+            {"cut in the last renderer", Bytes(theirs.begin(), theirs.end() - 1), "ends early"},
+            {"no record", Bytes(), "ends early"},
+        },
+        [&](QZLib::binary_istream& in) {
+            renderers->Load(in, 0);
+            ADD_FAILURE() << "taken";
+        },
+        "Renderers not loaded");
+    EXPECT_EQ(Saved(*renderers), good);
+    EXPECT_EQ(renderers->GetRenderer(5), picture);
 }
 
 } // namespace

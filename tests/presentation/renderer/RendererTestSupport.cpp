@@ -7,6 +7,7 @@
 #include "engine/render/ResourceManager.h"
 
 #include <filesystem>
+#include <string>
 #include <iterator>
 
 namespace qztest {
@@ -70,6 +71,33 @@ std::vector<RenderSystem::RenderObjectHandle> RendererTest::Layer(std::uint32_t 
         }
     }
     return out;
+}
+
+size_t RendererTest::LogCount(const std::string& text) const {
+    const std::string log = LogText();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+void RendererTest::ExpectRefused(const std::vector<Refusal>& cases,
+                                 const std::function<void(QZLib::binary_istream&)>& load,
+                                 const std::string& line) {
+    for (const Refusal& c : cases) {
+        ClearLog();
+        bool refused = false;
+        try {
+            ReadFrom(c.bytes, load);
+        } catch (const QZLib::read_error& error) {
+            refused = true;
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+                << c.name << ": " << error.what();
+        }
+        EXPECT_TRUE(refused) << c.name;
+        EXPECT_EQ(LogCount(line), 1u) << c.name << "\n" << LogText();
+    }
 }
 
 Bytes RecordBytes(const QZLib::binary_ostream<256>& out) {

@@ -17,6 +17,7 @@
 #include "tests/engine/render/RenderFixture.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,20 @@ protected:
     std::vector<RenderSystem::RenderObjectHandle> Layer(std::uint32_t table) const;
     // The frame anew: the layers emptied.
     void NewFrame() const { manager->BeginFrame(); }
+    // Lines of the log holding the text.
+    size_t LogCount(const std::string& text) const;
+
+    // A record that must be refused whole: read_error naming the reason.
+    struct Refusal {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    // Each through `load` after the log is emptied: refused, with exactly one log line holding
+    // `line`.
+    void ExpectRefused(const std::vector<Refusal>& cases,
+                       const std::function<void(QZLib::binary_istream&)>& load,
+                       const std::string& line);
 };
 
 // The record's bytes as the writer left them.

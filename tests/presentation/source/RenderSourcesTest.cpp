@@ -29,14 +29,6 @@ std::vector<float> Values(const D3DXVECTOR4& v) {
 
 class RenderSources : public qztest::RendererTest {
 protected:
-    size_t LogCount(const std::string& text) const {
-        const std::string log = LogText();
-        size_t count = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
     // Three pictures in single textures 0 to 2, three parts pictures, one render buffer.
     void FillPools(CRenderSourceManager& into) {
         into.GetSinglePool().Alloc(3);
@@ -360,11 +352,7 @@ TEST_F(RenderSources, AMalformedRecordIsRefusedWholeWithOneLine) {
     for (int i = 0; i < 60; ++i) {
         endlessName.Byte('a');
     }
-    const struct {
-        const char* name;
-        Bytes bytes;
-        const char* reason;
-    } cases[] = {
+    const std::vector<Refusal> cases = {
         {"an index entry at the count", patched(singles, 3), "beyond the 3 sources"},
         {"an index entry far beyond", patched(singles + 4, 0xFFFFFFFF), "beyond the 3 sources"},
         {"a repeated entry", patched(singles + 8, 0), "a repeat"},
@@ -380,21 +368,16 @@ TEST_F(RenderSources, AMalformedRecordIsRefusedWholeWithOneLine) {
         {"a name without its end", endlessName.Get(), "0 byte"},
         {"no record", Bytes(), "ends early"},
     };
-    for (const auto& c : cases) {
-        ClearLog();
-        bool refused = false;
-        try {
-            qztest::ReadFrom(c.bytes, [&](QZLib::binary_istream& in) { sources->Load(in, 0); });
-        } catch (const QZLib::read_error& error) {
-            refused = true;
-            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
-                << c.name << ": " << error.what();
-        }
-        EXPECT_TRUE(refused) << c.name;
-        EXPECT_EQ(LogCount("Render sources not loaded"), 1u) << c.name;
-        EXPECT_EQ(Saved(*sources), good) << c.name << ": the pools are as they were";
-        EXPECT_EQ(g_TextureManager.GetLiveCount(), 5u) << c.name;
-    }
+    ExpectRefused(
+        cases,
+        [&](QZLib::binary_istream& in) {
+            sources->Load(in, 0);
+            ADD_FAILURE() << "taken";
+        },
+        "Render sources not loaded");
+    // The pools are as they were.
+    EXPECT_EQ(Saved(*sources), good);
+    EXPECT_EQ(g_TextureManager.GetLiveCount(), 5u);
 }
 
 } // namespace
