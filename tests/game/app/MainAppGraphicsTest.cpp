@@ -304,10 +304,12 @@ TEST_F(MainAppGraphics, StartUpPutsEveryKindOnTheDeviceListsInOrder) {
     };
     EXPECT_EQ(RunMainApp(app), 0);
     // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, meshes,
-    // surfaces; then the render system's texture cache, which a reset empties.
+    // surfaces; then the render system's texture cache, which a reset empties, and its
+    // bindings, which a loss drops.
     EXPECT_EQ(lost, (std::vector<DeviceCallback>{&OnLostDeviceTextures, &OnLostDeviceIndexBuffers,
                                                  &OnLostDeviceVertexBuffers, &OnLostDeviceZBuffers,
-                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces}));
+                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces,
+                                                 &RenderSystem::OnLostDeviceTextureBindings}));
     EXPECT_EQ(reset,
               (std::vector<DeviceCallback>{&OnResetDeviceTextures, &OnResetDeviceIndexBuffers,
                                            &OnResetDeviceVertexBuffers, &OnResetDeviceZBuffers,
@@ -503,6 +505,38 @@ TEST_F(MainAppLostDevice, ALostDeviceGivesBackEveryResourceTheWayItWasMade) {
     EXPECT_TRUE(checked);
     EXPECT_GT(app.frames, lostAt);
     EXPECT_EQ(Log().find("Shader ["), std::string::npos) << Log();
+}
+
+// A render target left bound on a stage, through the binding cache and beyond it, is unbound
+// by the loss: otherwise the device would keep it alive and every strict reset would fail.
+TEST_F(MainAppLostDevice, ATargetLeftBoundOnAStageDoesNotStopTheReset) {
+    GraphicsApp app;
+    bool lost = false;
+    bool back = false;
+    app.onFrame = [&](GraphicsApp& a) {
+        if (a.frames == 1) {
+            Make();
+            ClearTargetRed();
+            RenderSystem::CRenderElementManager* elements =
+                RenderSystem::CRenderElementManager::GetInstancePtr();
+            ASSERT_NE(elements, nullptr);
+            elements->SetTexture(2, target);
+            g_pD3DDevice->SetTexture(5, g_TextureManager.Get(target)->GetTexture());
+            qzd3d9::Switches().strictReset = true;
+            qzd3d9::Switches().presentResults = {D3DERR_DEVICELOST};
+            qzd3d9::Switches().testCooperativeLevelResults = {D3DERR_DEVICENOTRESET};
+        } else if (!lost && g_DeviceState != kDeviceReady) {
+            lost = true;
+        } else if (lost && g_DeviceState == kDeviceReady) {
+            back = true;
+        }
+        if (back || a.frames > 30) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(back) << Log();
 }
 
 TEST_F(MainAppLostDevice, AFullScreenSwitchGivesBackEveryResourceTheWayItWasMade) {
