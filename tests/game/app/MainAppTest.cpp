@@ -7,6 +7,7 @@
 #include "engine/file/QZFileArchiveSystem.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -22,8 +23,8 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
-#include "tests/game/app/ScopedAppSetting.h"
 #include "tests/game/vm/VmTestSupport.h"
+#include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
@@ -109,6 +110,7 @@ protected:
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<QZResolutionAdjuster>::Release();
     }
 
     qztest::ScopedAppSetting m_settings;
