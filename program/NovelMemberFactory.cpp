@@ -2,10 +2,20 @@
 
 #include "game/app/GamePorts.h"
 #include "game/sound/NovelSoundPorts.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
 #include "presentation/text/StringRendererManager.h"
 
 std::unique_ptr<ITextBufferManagerPort> CDefoNovelMemberFactory::MakeTextBuffers() {
     return std::make_unique<CStringRendererManager>();
+}
+
+std::unique_ptr<IRendererManagerPort> CDefoNovelMemberFactory::MakeRendererManager() {
+    return std::make_unique<CRendererManager>();
+}
+
+std::unique_ptr<IRenderSourcePort> CDefoNovelMemberFactory::MakeRenderSources() {
+    return std::make_unique<RenderSource::CRenderSourceManager>();
 }
 
 std::unique_ptr<IVoiceBufferPort> CDefoNovelMemberFactory::MakeVoiceBuffer(CVoiceBuffer& buffer) {

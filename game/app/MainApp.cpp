@@ -149,6 +149,8 @@ int CMainApp::Init() {
     RegisterSurfaceCallbacks();
     // A reset unbinds every texture: the render system's binding cache forgets them too.
     AddDeviceResetCallback(&RenderSystem::OnResetDeviceTextureCache);
+    // A loss unbinds them first, so no default-pool texture outlives its release.
+    AddDeviceLostCallback(&RenderSystem::OnLostDeviceTextureBindings);
 
     // 8. The common state: its mouse on the main window, its random numbers from the clock.
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();

@@ -304,10 +304,12 @@ TEST_F(MainAppGraphics, StartUpPutsEveryKindOnTheDeviceListsInOrder) {
     };
     EXPECT_EQ(RunMainApp(app), 0);
     // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, meshes,
-    // surfaces; then the render system's texture cache, which a reset empties.
+    // surfaces; then the render system's texture cache, which a reset empties, and its
+    // bindings, which a loss drops.
     EXPECT_EQ(lost, (std::vector<DeviceCallback>{&OnLostDeviceTextures, &OnLostDeviceIndexBuffers,
                                                  &OnLostDeviceVertexBuffers, &OnLostDeviceZBuffers,
-                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces}));
+                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces,
+                                                 &RenderSystem::OnLostDeviceTextureBindings}));
     EXPECT_EQ(reset,
               (std::vector<DeviceCallback>{&OnResetDeviceTextures, &OnResetDeviceIndexBuffers,
                                            &OnResetDeviceVertexBuffers, &OnResetDeviceZBuffers,
@@ -503,6 +505,38 @@ TEST_F(MainAppLostDevice, ALostDeviceGivesBackEveryResourceTheWayItWasMade) {
     EXPECT_TRUE(checked);
     EXPECT_GT(app.frames, lostAt);
     EXPECT_EQ(Log().find("Shader ["), std::string::npos) << Log();
+}
+
+// A render target left bound on a stage, through the binding cache and beyond it, is unbound
+// by the loss: otherwise the device would keep it alive and every strict reset would fail.
+TEST_F(MainAppLostDevice, ATargetLeftBoundOnAStageDoesNotStopTheReset) {
+    GraphicsApp app;
+    bool lost = false;
+    bool back = false;
+    app.onFrame = [&](GraphicsApp& a) {
+        if (a.frames == 1) {
+            Make();
+            ClearTargetRed();
+            RenderSystem::CRenderElementManager* elements =
+                RenderSystem::CRenderElementManager::GetInstancePtr();
+            ASSERT_NE(elements, nullptr);
+            elements->SetTexture(2, target);
+            g_pD3DDevice->SetTexture(5, g_TextureManager.Get(target)->GetTexture());
+            qzd3d9::Switches().strictReset = true;
+            qzd3d9::Switches().presentResults = {D3DERR_DEVICELOST};
+            qzd3d9::Switches().testCooperativeLevelResults = {D3DERR_DEVICENOTRESET};
+        } else if (!lost && g_DeviceState != kDeviceReady) {
+            lost = true;
+        } else if (lost && g_DeviceState == kDeviceReady) {
+            back = true;
+        }
+        if (back || a.frames > 30) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(back) << Log();
 }
 
 TEST_F(MainAppLostDevice, AFullScreenSwitchGivesBackEveryResourceTheWayItWasMade) {
@@ -847,6 +881,9 @@ protected:
         GraphicsApp app;
         qztest::PatternRenderProcess* process = nullptr;
         bool done = false;
+        // The draws counted once the mode is in place: a loaded machine may skip the drawing
+        // of the first frames after the switch, and only a frame drawn in the mode shows it.
+        int drawnBefore = -1;
         app.onFrame = [&](GraphicsApp& a) {
             if (a.frames == 1) {
                 process = new qztest::PatternRenderProcess();
@@ -856,8 +893,12 @@ protected:
                 if (fullScreen) {
                     Common()->SetScreenMode(1);
                 }
-            } else if (!done && process->drawn > 0 && g_Windowed == (fullScreen ? 0 : 1)) {
-                done = shoot(a);
+            } else if (!done && g_Windowed == (fullScreen ? 0 : 1)) {
+                if (drawnBefore < 0) {
+                    drawnBefore = process->drawn;
+                } else if (process->drawn > drawnBefore) {
+                    done = shoot(a);
+                }
             }
             if (done || a.frames > 40) {
                 a.RequestClose();
@@ -897,9 +938,7 @@ protected:
     int m_runs = 0;
 };
 
-// Where the pattern's parts land on the back buffer, 1:1. Rows are probed away from the
-// parts' top and bottom edges: the quad's half-pixel shift aligns columns exactly, rows a
-// pixel low.
+// Where the pattern's parts land on the back buffer, 1:1.
 std::vector<MainAppScreen::Probe> MainAppScreen::UnscaledProbes() {
     using qztest::kPatternBlend, qztest::kPatternGrey, qztest::kPatternRed, qztest::kPatternWhite;
     return {{50, 50, kPatternGrey, "grey"},
