@@ -8,8 +8,11 @@
 #include "engine/graphics/QZDefoTexture.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
 #include "presentation/text/StringRendererManager.h"
-#include "tests/engine/graphics/GraphicsFixture.h"
+#include "tests/engine/render/RenderFixture.h"
+#include "tests/presentation/renderer/RendererTestSupport.h"
 #include "tests/presentation/script/ScriptTestSupport.h"
 
 #include <algorithm>
@@ -60,14 +63,24 @@ public:
     std::unique_ptr<ITextBufferManagerPort> MakeTextBuffers() override {
         return std::make_unique<CStringRendererManager>();
     }
+    std::unique_ptr<IRendererManagerPort> MakeRendererManager() override {
+        return std::make_unique<CRendererManager>();
+    }
+    std::unique_ptr<IRenderSourcePort> MakeRenderSources() override {
+        return std::make_unique<RenderSource::CRenderSourceManager>();
+    }
     RecordingDirection* direction = nullptr;
 };
 
-class NovelSetting : public qztest::GraphicsTest {
+class NovelSetting : public qztest::RenderTest {
 protected:
     void SetUp() override {
-        GraphicsTest::SetUp();
-        StartDevice();
+        RenderTest::SetUp();
+        ASSERT_TRUE(qztest::LoadBuiltInTables());
+        // The novel scene's five layers.
+        for (int i = 0; i < 5; ++i) {
+            manager->AddTable(256);
+        }
         ASSERT_EQ(CQZSingleton<CQZAppDeviceInfo>::GetInstance()->ChooseFormats(D3DFMT_X8R8G8B8, 0),
                   1);
         CQZSingleton<CMessageLogManager>::Release();
@@ -76,6 +89,10 @@ protected:
         ASSERT_NE(system, nullptr);
         buffers = CStringRendererManager::GetInstancePtr();
         ASSERT_NE(buffers, nullptr);
+        renderers = dynamic_cast<CRendererManager*>(system->GetRendererManager());
+        ASSERT_NE(renderers, nullptr);
+        sources = dynamic_cast<RenderSource::CRenderSourceManager*>(system->GetRenderSources());
+        ASSERT_NE(sources, nullptr);
         textures = g_TextureManager.GetLiveCount();
     }
     void TearDown() override {
@@ -85,7 +102,8 @@ protected:
         CQZSingleton<CMessageLogManager>::Release();
         CQZSingleton<CQZAppDeviceInfo>::Release();
         g_TextureManager.ReleaseAll();
-        GraphicsTest::TearDown();
+        qztest::ReleaseBuiltInTables();
+        RenderTest::TearDown();
     }
     void RunScript(const std::string& text) {
         std::filesystem::create_directories(m_dir / "AS");
@@ -109,6 +127,8 @@ protected:
     Members members;
     CNovelSystem* system = nullptr;
     CStringRendererManager* buffers = nullptr;
+    CRendererManager* renderers = nullptr;
+    RenderSource::CRenderSourceManager* sources = nullptr;
     CASNovelSetting setting;
     std::size_t textures = 0;
 };
@@ -172,7 +192,9 @@ TEST_F(NovelSetting, MessageWindowLogRowsAndTheTextRenderer) {
     // The run starts with no rows: the earlier one is gone.
     EXPECT_EQ(Log().GetRowCount(), 2u);
     // No renderer of any kind, and nothing else made.
-    EXPECT_EQ(system->GetRendererManager(), nullptr);
+    for (uint32_t kind = 0; kind < kRendererKinds; ++kind) {
+        EXPECT_TRUE(renderers->GetList(kind).empty()) << kind;
+    }
     EXPECT_EQ(buffers->GetCount(), 0);
     EXPECT_EQ(LogText(), "");
 }
@@ -264,13 +286,142 @@ TEST_F(NovelSetting, TheEngineStaysUntilRelease) {
     EXPECT_EQ(setting.GetContext(), nullptr);
 }
 
+// Three render buffers on a manager of five tables: layers 5, 6 and 7, each a table of 16,
+// each buffer in the format its last argument picks.
+TEST_F(NovelSetting, RenderBuffersGetTheirOwnTables) {
+    RunInitialize("SetRenderSourceCnt(4, 2, 3);\n"
+                  "SetRenderBuffer(0, 800, 600, 0);\n"
+                  "SetRenderBuffer(1, 64.9, 32, 1);\n"
+                  "SetRenderBuffer(2, 16, 16, 0);");
+    EXPECT_EQ(sources->GetSinglePool().GetCount(), 4u);
+    EXPECT_EQ(sources->GetPartsPool().GetCount(), 2u);
+    ASSERT_EQ(sources->GetRenderBufferPool().GetCount(), 3u);
+    ASSERT_EQ(manager->GetTableCount(), 8u);
+    ASSERT_EQ(system->GetRenderBufferLayerCount(), 3u);
+    const CQZAppDeviceInfo& info = *CQZSingleton<CQZAppDeviceInfo>::GetInstance();
+    const struct {
+        int width;
+        int height;
+        uint32_t format;
+    } made[] = {{800, 600, info.m_alphaRenderTarget.m_format},
+                {64, 32, info.m_opaqueRenderTarget.m_format},
+                {16, 16, info.m_alphaRenderTarget.m_format}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const auto layer = system->GetRenderBufferLayer(i);
+        ASSERT_TRUE(layer.has_value()) << i;
+        EXPECT_EQ(layer->layer, 5 + i);
+        EXPECT_EQ(layer->buffer, i);
+        EXPECT_EQ(manager->GetTable(5 + i)->GetCapacity(), 16u) << i;
+        const RenderSource::CRenderBuffer& buffer = *sources->GetRenderBufferPool().Get(i);
+        EXPECT_EQ(buffer.GetWidth(), made[i].width) << i;
+        EXPECT_EQ(buffer.GetHeight(), made[i].height) << i;
+        EXPECT_EQ(buffer.GetFormat(), made[i].format) << i;
+        EXPECT_NE(g_TextureManager.Get(buffer.GetTexture()), nullptr) << i;
+    }
+    EXPECT_NE(info.m_alphaRenderTarget.m_format, info.m_opaqueRenderTarget.m_format);
+    EXPECT_EQ(LogText(), "");
+}
+
+// Each renderer by its id, of its kind, showing the novel system's render sources; the text
+// renderer makes none.
+TEST_F(NovelSetting, RenderersByIdOverTheRenderSources) {
+    RunInitialize("AddSingleTextureRenderer(0);\n"
+                  "AddSingleTextureRenderer(1);\n"
+                  "AddRenderingBufferRenderer(2);\n"
+                  "AddAlphaFadeTextureRenderer(3);\n"
+                  "AddPartTextureRenderer(4);\n"
+                  "AddPolygonRenderer(5);\n"
+                  "AddTextRenderer(6);");
+    ASSERT_NE(renderers->GetSingleTextureRenderer(0), nullptr);
+    ASSERT_NE(renderers->GetSingleTextureRenderer(1), nullptr);
+    ASSERT_NE(renderers->GetRenderBufferRenderer(2), nullptr);
+    ASSERT_NE(renderers->GetAlphaFadeRenderer(3), nullptr);
+    ASSERT_NE(renderers->GetTexturePartRenderer(4), nullptr);
+    ASSERT_NE(renderers->GetAtmosphericPolygonRenderer(5), nullptr);
+    EXPECT_EQ(renderers->GetRenderer(6), nullptr);
+    EXPECT_TRUE(renderers->GetList(kRendererString).empty());
+    EXPECT_EQ(renderers->GetSingleTextureRenderer(0)->GetSourceManager(), sources);
+    EXPECT_EQ(renderers->GetSingleTextureRenderer(1)->GetSourceManager(), sources);
+    EXPECT_EQ(renderers->GetRenderBufferRenderer(2)->GetSourceManager(), sources);
+    EXPECT_EQ(renderers->GetAlphaFadeRenderer(3)->GetSourceManager(), sources);
+    EXPECT_EQ(renderers->GetTexturePartRenderer(4)->GetSourceManager(), sources);
+    EXPECT_EQ(LogText(), "");
+}
+
+// Numbers from the script that would ask for billions of sources, a buffer of no source or a
+// size no target has: one line naming the native and the value, the pool as it was, and the
+// table and layer still added so later layers keep their numbers.
+TEST_F(NovelSetting, ContentNumbersAreRefusedWithOneLine) {
+    const struct {
+        const char* name;
+        std::string call;
+        std::string line;
+        uint32_t singles;
+        uint32_t buffers;
+        bool made;
+    } cases[] = {
+        {"negative count", "SetRenderSourceCnt(-1, 2, 2);",
+         "SetRenderSourceCnt: -1 single textures refused", 3, 2, false},
+        {"count above 65,536", "SetRenderSourceCnt(2, 2, 65537);",
+         "SetRenderSourceCnt: 65537 render buffers refused", 2, 1, false},
+        {"index beyond the pool", "SetRenderBuffer(5, 800, 600, 0);",
+         "SetRenderBuffer: no render buffer 5 in a pool of 1", 3, 1, false},
+        {"index as unsigned", "SetRenderBuffer(0xFFFFFFFF, 800, 600, 0);",
+         "SetRenderBuffer: no render buffer 4294967295", 3, 1, false},
+        {"width below 1", "SetRenderBuffer(0, 0.5, 600, 0);",
+         "SetRenderBuffer: render buffer 0 of 0.5 x 600 refused", 3, 1, false},
+        {"height above 8,192", "SetRenderBuffer(0, 800, 8192.5, 0);",
+         "SetRenderBuffer: render buffer 0 of 800 x 8192.5 refused", 3, 1, false},
+        {"infinite width", "float big = 1e38; SetRenderBuffer(0, big * 10, 600, 0);",
+         "SetRenderBuffer: render buffer 0 of inf x 600 refused", 3, 1, false},
+        {"width not a number", "float big = 1e38; SetRenderBuffer(0, big * 10 * 0, 600, 0);",
+         "SetRenderBuffer: render buffer 0 of ", 3, 1, false},
+        {"negative height", "SetRenderBuffer(0, 800, -600, 0);",
+         "SetRenderBuffer: render buffer 0 of 800 x -600 refused", 3, 1, false},
+        {"the largest side", "SetRenderBuffer(0, 8192, 1, 0);", "", 3, 1, true},
+    };
+    for (const auto& c : cases) {
+        sources->GetSinglePool().Alloc(3);
+        sources->GetRenderBufferPool().Alloc(1);
+        system->ClearRenderBufferLayers();
+        const uint32_t tables = manager->GetTableCount();
+        ClearLog();
+        RunInitialize(c.call);
+        const std::string log = LogText();
+        if (c.line.empty()) {
+            EXPECT_EQ(log, "") << c.name;
+        } else {
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << "\n" << log;
+            EXPECT_EQ(log.find(c.line), 0u) << c.name << "\n" << log;
+        }
+        EXPECT_EQ(sources->GetSinglePool().GetCount(), c.singles) << c.name;
+        EXPECT_EQ(sources->GetRenderBufferPool().GetCount(), c.buffers) << c.name;
+        const RenderSource::CRenderBuffer* buffer = sources->GetRenderBufferPool().Get(0);
+        EXPECT_EQ(buffer != nullptr && static_cast<bool>(buffer->GetTexture()), c.made) << c.name;
+        if (c.call.find("SetRenderBuffer") != std::string::npos) {
+            EXPECT_EQ(manager->GetTableCount(), tables + 1) << c.name;
+            ASSERT_EQ(system->GetRenderBufferLayerCount(), 1u) << c.name;
+            EXPECT_EQ(system->GetRenderBufferLayer(0)->layer, tables) << c.name;
+        } else {
+            EXPECT_EQ(manager->GetTableCount(), tables) << c.name;
+        }
+    }
+}
+
 TEST(NovelSettingEngine, Manifest) {
     const std::vector<std::string> expected = {
         "void AddTextBuffer(int, int, int, int, int, int, int)",
         "void AddTextBufferFont(int, string&in, int, int, int, int, bool, int)",
+        "void SetRenderSourceCnt(int, int, int)",
+        "void SetRenderBuffer(uint, float, float, uint)",
         "void SetTextBufferForMessageWindow(int, int)",
         "void AddTextBufferForLogWindow(int, int)",
+        "void AddSingleTextureRenderer(uint)",
+        "void AddAlphaFadeTextureRenderer(uint)",
+        "void AddPartTextureRenderer(uint)",
+        "void AddRenderingBufferRenderer(uint)",
         "void AddTextRenderer(uint)",
+        "void AddPolygonRenderer(uint)",
         "void SetDirectionScript(uint, uint)",
         "void SetWordWrap(int, int, bool)",
         "void SetDefaultCharSetting(uint, uint, uint)",
