@@ -8,6 +8,7 @@
 #include "engine/graphics/QZDefoTexture.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
+#include "game/state/ConfigDataManager.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
 #include "presentation/text/StringRendererManager.h"
@@ -405,6 +406,112 @@ TEST_F(NovelSetting, ContentNumbersAreRefusedWithOneLine) {
         } else {
             EXPECT_EQ(manager->GetTableCount(), tables) << c.name;
         }
+    }
+}
+
+// The sample game's own script as the build ships it (code page 932), on the device's formats:
+// the screen of the story's table, the text buffers, wrap and speakers.
+TEST_F(NovelSetting, DISABLED_TheSampleScriptSetsUpTheNovelScreen) {
+    const std::string script = qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/AS/InitNovel.as");
+    ASSERT_FALSE(script.empty());
+    Log().AddRow(0, 1);
+    RunScript(script);
+    const std::string log = LogText();
+    EXPECT_EQ(log.find(" : ERR "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" : WARN "), std::string::npos) << log;
+
+    // The message window's buffers.
+    EXPECT_EQ(system->GetMessageBuffer(), 0u);
+    EXPECT_EQ(system->GetNameBuffer(), 1u);
+    CStringRenderTexture* message = buffers->GetTextBuffer(0);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(FaceOf(message), kTextFaceGothic);
+    EXPECT_EQ(message->GetFontHeight(), 24.0f);
+    EXPECT_EQ(message->GetAreaWidth(), 720.0f);
+    EXPECT_EQ(message->GetAreaHeight(), 96.0f);
+    EXPECT_EQ(message->GetCellWidth(), 24.0f);
+    EXPECT_EQ(message->GetLineHeight(), 32.0f);
+    EXPECT_EQ(message->GetAlignment(), kAlignLeft);
+    EXPECT_TRUE(message->IsFixedPitch());
+    CStringRenderTexture* name = buffers->GetTextBuffer(1);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetAreaWidth(), 240.0f);
+    EXPECT_EQ(name->GetAreaHeight(), 32.0f);
+    for (int i = 0; i < buffers->GetCount(); ++i) {
+        EXPECT_NE(buffers->GetTextBuffer(i)->GetTexture(), Handle<_tagQZTexture>()) << i;
+    }
+
+    // Four log rows, each a text and a name buffer in Mincho, made afresh by the run: with
+    // four entries every Mincho buffer shows one.
+    EXPECT_EQ(Log().GetRowCount(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        Log().GetRing().Push().Set("\x82\xE4\x82\xAB", "yuki", "\x82\xA0\x82\xA2", "");
+    }
+    Log().Refresh();
+    int mincho = 0;
+    for (int i = 2; i < buffers->GetCount(); ++i) {
+        CStringRenderTexture* row = buffers->GetTextBuffer(i);
+        if (FaceOf(row) == kTextFaceMincho) {
+            ++mincho;
+            EXPECT_EQ(row->GetCharCount(), 2u) << i;
+        }
+    }
+    EXPECT_EQ(mincho, 8);
+
+    // The pools and renderers of the story's table.
+    EXPECT_EQ(sources->GetSinglePool().GetCount(), 4u);
+    EXPECT_EQ(sources->GetPartsPool().GetCount(), 4u);
+    ASSERT_EQ(sources->GetRenderBufferPool().GetCount(), 1u);
+    const RenderSource::CRenderBuffer& target = *sources->GetRenderBufferPool().Get(0);
+    EXPECT_EQ(target.GetWidth(), 800);
+    EXPECT_EQ(target.GetHeight(), 600);
+    EXPECT_EQ(target.GetFormat(),
+              CQZSingleton<CQZAppDeviceInfo>::GetInstance()->m_alphaRenderTarget.m_format);
+    ASSERT_EQ(system->GetRenderBufferLayerCount(), 1u);
+    EXPECT_EQ(system->GetRenderBufferLayer(0)->layer, 5u);
+    EXPECT_EQ(system->GetRenderBufferLayer(0)->buffer, 0u);
+    ASSERT_EQ(manager->GetTableCount(), 6u);
+    EXPECT_EQ(manager->GetTable(5)->GetCapacity(), 16u);
+    ASSERT_NE(renderers->GetSingleTextureRenderer(0), nullptr);
+    ASSERT_NE(renderers->GetSingleTextureRenderer(1), nullptr);
+    ASSERT_NE(renderers->GetRenderBufferRenderer(2), nullptr);
+    ASSERT_NE(renderers->GetAlphaFadeRenderer(3), nullptr);
+    ASSERT_NE(renderers->GetTexturePartRenderer(4), nullptr);
+    ASSERT_NE(renderers->GetAtmosphericPolygonRenderer(5), nullptr);
+    EXPECT_EQ(renderers->GetIdMap().Size(), 6u);
+    EXPECT_TRUE(renderers->GetList(kRendererString).empty());
+    for (uint32_t id = 0; id < 5; ++id) {
+        const auto* bound = dynamic_cast<BaseNovelRenderObject*>(renderers->GetRenderer(id));
+        ASSERT_NE(bound, nullptr) << id;
+        EXPECT_EQ(bound->GetSourceManager(), sources) << id;
+    }
+
+    ASSERT_NE(members.direction, nullptr);
+    EXPECT_EQ(members.direction->calls,
+              (std::vector<std::string>{"dynamic cache 4", "fixed cache 8", "fixed count 8"}));
+    // 28 full-width characters and one more before the wrap: 29 fit 720 pixels.
+    EXPECT_EQ(system->GetWordWrap().GetLineWidth(), 56);
+    EXPECT_EQ(system->GetWordWrap().GetPullBackWidth(), 58);
+    EXPECT_TRUE(system->IsNamedWrap());
+    EXPECT_GT(system->GetWordWrap().GetNotHeadCount(), 0u);
+    EXPECT_GT(system->GetWordWrap().GetNotTailCount(), 0u);
+    EXPECT_TRUE(system->GetWordWrap().IsNotHead("\x81\x42")); // 。
+    EXPECT_TRUE(system->GetWordWrap().IsNotTail("\x81\x75")); // 「
+
+    // The speakers on the system script's entries.
+    CCharacterInfoManager& characters = system->GetCharacterInfo();
+    EXPECT_EQ(characters.GetCount(), 2u);
+    const struct {
+        const char* key;
+        uint32_t enable;
+        uint32_t volume;
+    } speakers[] = {{"yuki", USER_CFG_INDEX, USER_CFG_INDEX + 1},
+                    {"haru", USER_CFG_INDEX + 2, USER_CFG_INDEX + 3}};
+    for (const auto& speaker : speakers) {
+        const CCharacterInfo& info = characters.GetInfo(speaker.key);
+        EXPECT_EQ(info.GetEnableIndex(), speaker.enable) << speaker.key;
+        EXPECT_EQ(info.GetVolumeIndex(), speaker.volume) << speaker.key;
+        EXPECT_EQ(info.GetMaxVolumeIndex(), 2u) << speaker.key;
     }
 }
 
