@@ -411,7 +411,7 @@ TEST_F(NovelSetting, ContentNumbersAreRefusedWithOneLine) {
 
 // The sample game's own script as the build ships it (code page 932), on the device's formats:
 // the screen of the story's table, the text buffers, wrap and speakers.
-TEST_F(NovelSetting, DISABLED_TheSampleScriptSetsUpTheNovelScreen) {
+TEST_F(NovelSetting, TheSampleScriptSetsUpTheNovelScreen) {
     const std::string script = qztest::ReadFile(std::string(QZ_DEMO_DIR) + "/AS/InitNovel.as");
     ASSERT_FALSE(script.empty());
     Log().AddRow(0, 1);
