@@ -7,6 +7,9 @@
 
 class CProgramSceneFactory : public ISceneFactoryPort {
 public:
+    // The novel scenes get these ports; the program sets none, their components are not built.
+    explicit CProgramSceneFactory(const NovelScenePorts& novelPorts = {})
+        : m_novelPorts(novelPorts) {}
     // Over CQZSingleton<CNovelSystem>; null when it cannot be had.
     std::unique_ptr<IBaseSceneState> MakeNovelScene() override;
     bool LoadScenario(const std::string& name) override;
@@ -14,6 +17,5 @@ public:
     std::unique_ptr<IBaseSceneState> MakeMovieScene(const std::string& name) override;
 
 private:
-    // The components behind them are not built yet; none is set.
     NovelScenePorts m_novelPorts;
 };

@@ -3,6 +3,9 @@
 // which are not built yet: they make the calls those will make for the sample game, through
 // the real render sources, renderers and rendering manager.
 
+#include "engine/render/QZDefoProjection.h"
+#include "engine/render/QZRenderBufferStack.h"
+#include "engine/render/RenderProcess.h"
 #include "game/novel/NovelSystem.h"
 #include "game/scene/ScenePorts.h"
 #include "presentation/renderer/RendererManager.h"
@@ -25,6 +28,39 @@ public:
     void Run(std::string_view script) override;
     // The scripts it was asked to run.
     std::vector<std::string> runs;
+};
+
+// The novel scene's render process without its screen target: the layers, presets, projection
+// and cameras of its set-up, then each frame under the base state the render-buffer layers
+// into their buffers and layers 0 to 4 straight onto the frame's target. Its lights, cameras
+// and projection go with it.
+class StandInRenderProcess : public RenderSystem::IRenderProcess {
+public:
+    ~StandInRenderProcess() override;
+    void Initialize() override;
+    void Update() override {}
+    void Render() override;
+
+    // Frames drawn.
+    int drawn = 0;
+
+private:
+    ProjectionHandle m_projection;
+    CQZRenderBufferStack m_stack;
+};
+
+// The render process port's stand-in: Install sets a new StandInRenderProcess, Remove deletes
+// the rendering manager's process. The sample plays no movie, so the movie object is ignored.
+class StandInRenderProcessPort : public INovelRenderProcessPort {
+public:
+    void Install() override;
+    void Remove() override;
+    void SetMovieObject(RenderObjectHandle) override {}
+    // The process installed last, while the rendering manager still has it; else null.
+    StandInRenderProcess* Process() const;
+
+private:
+    StandInRenderProcess* m_process = nullptr;
 };
 
 } // namespace qztest
