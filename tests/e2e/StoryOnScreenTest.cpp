@@ -111,8 +111,8 @@ void ExpectProbes(const qztest::Frame& frame, const std::vector<Probe>& probes,
 
 // The level of one frequency in consecutive Hann-windowed stretches of the first channel, as
 // the amplitude of a sine of that frequency.
-std::vector<double> ToneLevels(const qztest::DiskAudio& audio, double frequency,
-                               std::size_t window, std::size_t hop) {
+std::vector<double> ToneLevels(const qztest::DiskAudio& audio, double frequency, std::size_t window,
+                               std::size_t hop) {
     std::vector<double> levels;
     const double pi = std::acos(-1.0);
     const double w = 2.0 * pi * frequency / audio.rate;
@@ -185,8 +185,8 @@ protected:
         std::string script;
         for (const Look& look : kLooks) {
             for (int f = look.from; f <= look.to; ++f) {
-                script += std::to_string(f) + " dump " + game / look.name + std::to_string(f) +
-                          ".ppm\n";
+                script +=
+                    std::to_string(f) + " dump " + game / look.name + std::to_string(f) + ".ppm\n";
             }
         }
         script += std::to_string(kClick) + " mouse left down\n" + std::to_string(kClick + 1) +

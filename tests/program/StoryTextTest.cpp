@@ -52,8 +52,8 @@ public:
     void Run(std::string_view script) override {
         m_real.Run(script);
         CNovelSystem* system = CQZSingleton<CNovelSystem>::PeekInstance();
-        auto* renderers =
-            system != nullptr ? dynamic_cast<CRendererManager*>(system->GetRendererManager())
+        auto* renderers = system != nullptr
+                              ? dynamic_cast<CRendererManager*>(system->GetRendererManager())
                               : nullptr;
         if (renderers == nullptr) {
             return;
