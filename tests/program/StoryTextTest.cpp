@@ -25,6 +25,7 @@
 #include "program/SceneFactory.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/game/novel/NovelTestSupport.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,10 @@ protected:
     }
     std::string Log() const { return qztest::ReadFile(m_game / "log.txt"); }
 
+    // Frames back to back: the frame timer's sleeps move the clock, so no frame is late and
+    // every frame is drawn.
+    qztest::FakeClock m_clock;
+    qztest::ScopedClock m_scopedClock{&m_clock};
     qztest::ScopedAppSetting m_settings;
     qztest::ScopedRuntimeDir m_runtime;
     qztest::TempDir m_game;
@@ -158,8 +163,8 @@ protected:
     TextSetting m_setting;
 };
 
-// Frames run at the pace of real time and a loaded machine may skip drawing some: the reveal
-// is measured against the frames run, on the frames drawn; the run ends after 45 s at most.
+// The reveal is measured against the frames run, on the frames drawn; the run ends after 45 s
+// at most.
 TEST_F(StoryText, TheFirstLineRevealsCellByCellAndAClickShowsItWhole) {
     NovelScenePorts ports;
     ports.renderProcess = &m_renderProcess;
@@ -226,8 +231,11 @@ TEST_F(StoryText, TheFirstLineRevealsCellByCellAndAClickShowsItWhole) {
     for (const Seen& seen : revealing) {
         EXPECT_EQ(seen.name, (std::vector<bool>{true, true, false})) << "frame " << seen.frame;
     }
-    // The message: its lit cells from the left, one more every 3 frames.
+    // The message: its lit cells from the left, one more every 3 frames, on every frame.
     ASSERT_FALSE(revealing.empty());
+    for (size_t i = 1; i < revealing.size(); ++i) {
+        EXPECT_EQ(revealing[i].frame, revealing[i - 1].frame + 1) << "each frame drawn";
+    }
     int first = -1;
     for (const Seen& seen : revealing) {
         const unsigned lit = CountLit(seen.message);
