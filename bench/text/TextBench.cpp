@@ -3,7 +3,8 @@
 // the GL backend (offscreen), then revealed one character more at a time with one string
 // renderer draw each, glFinish at the end. The peer is FreeType alone loading and rendering
 // the same visible characters from the same face at the same size. The summary gives ours as
-// a multiple of the peer's time, with its target.
+// a multiple of the peer's time, with its target, and the game's frames of FrameBench.cpp
+// against each other.
 
 #include "engine/core/QZSingleton.h"
 #include "engine/file/AppFolder.h"
@@ -214,6 +215,7 @@ BENCHMARK(BM_FreeTypeMessage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Interleaved repetitions by default (the machine's load moves single runs more than the
     // paths differ); flags given on the command line come after and win.
     std::vector<char*> args = {argv[0]};
@@ -230,6 +232,11 @@ int main(int argc, char** argv) {
     qzbench::RatioReporter reporter({
         {"BM_MessageLayOutAndReveal_median", "BM_FreeTypeMessage_median",
          "message laid out and revealed / FreeType (medians)", 1.5},
+        {"BM_NovelFrame/finish/iterations:600_median", "BM_BareFrame/finish/iterations:600_median",
+         "novel frame / bare frame, glFinish after each (medians)", 4.0},
+        {"BM_NovelFrame/no_finish/iterations:600_median",
+         "BM_BareFrame/no_finish/iterations:600_median",
+         "novel frame / bare frame, no glFinish (medians)", 4.0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
