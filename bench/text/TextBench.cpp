@@ -26,6 +26,7 @@
 #include "presentation/text/StringRendererManager.h"
 
 #include "bench/support/FreeTypePeer.h"
+#include "bench/support/Interleaved.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -216,17 +217,8 @@ BENCHMARK(BM_FreeTypeMessage)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // Interleaved repetitions by default (the machine's load moves single runs more than the
-    // paths differ); flags given on the command line come after and win.
-    std::vector<char*> args = {argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.end(), {repetitions, interleaving, aggregates});
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    // The machine's load moves single runs more than the paths differ.
+    if (!qzbench::InitializeInterleaved(argc, argv, 5)) {
         return 1;
     }
     qzbench::RatioReporter reporter({
