@@ -25,6 +25,7 @@
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
 
+#include "bench/support/Interleaved.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -605,15 +606,9 @@ private:
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // Interleaved repetitions by default; flags given on the command line come after and win.
-    std::vector<char*> args = {argv[0]};
-    char repetitions[] = "--benchmark_repetitions=9";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.end(), {repetitions, interleaving, aggregates});
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    if (!qzbench::InitializeInterleaved(argc, argv, 9)) {
+        return 1;
+    }
     RenderReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -3,7 +3,8 @@
 // the GL backend (offscreen), then revealed one character more at a time with one string
 // renderer draw each, glFinish at the end. The peer is FreeType alone loading and rendering
 // the same visible characters from the same face at the same size. The summary gives ours as
-// a multiple of the peer's time, with its target.
+// a multiple of the peer's time, with its target, and the game's frames of FrameBench.cpp
+// against each other.
 
 #include "engine/core/QZSingleton.h"
 #include "engine/file/AppFolder.h"
@@ -25,6 +26,7 @@
 #include "presentation/text/StringRendererManager.h"
 
 #include "bench/support/FreeTypePeer.h"
+#include "bench/support/Interleaved.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -214,22 +216,19 @@ BENCHMARK(BM_FreeTypeMessage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // Interleaved repetitions by default (the machine's load moves single runs more than the
-    // paths differ); flags given on the command line come after and win.
-    std::vector<char*> args = {argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.end(), {repetitions, interleaving, aggregates});
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The machine's load moves single runs more than the paths differ.
+    if (!qzbench::InitializeInterleaved(argc, argv, 5)) {
         return 1;
     }
     qzbench::RatioReporter reporter({
         {"BM_MessageLayOutAndReveal_median", "BM_FreeTypeMessage_median",
          "message laid out and revealed / FreeType (medians)", 1.5},
+        {"BM_NovelFrame/finish/iterations:600_median", "BM_BareFrame/finish/iterations:600_median",
+         "novel frame / bare frame, glFinish after each (medians)", 4.0},
+        {"BM_NovelFrame/no_finish/iterations:600_median",
+         "BM_BareFrame/no_finish/iterations:600_median",
+         "novel frame / bare frame, no glFinish (medians)", 4.0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -114,6 +114,23 @@ protected:
     void RunInitialize(const std::string& body) {
         RunScript("void Initialize() {\n" + body + "\n}\n");
     }
+    // Renderers 0 and 1 single textures, 2 the render buffer's, 3 an alpha fade, 4 a parts
+    // texture, each showing the novel system's render sources, and 5 the polygon; no string
+    // renderer.
+    void ExpectTheStoryRenderers() const {
+        ASSERT_NE(renderers->GetSingleTextureRenderer(0), nullptr);
+        ASSERT_NE(renderers->GetSingleTextureRenderer(1), nullptr);
+        ASSERT_NE(renderers->GetRenderBufferRenderer(2), nullptr);
+        ASSERT_NE(renderers->GetAlphaFadeRenderer(3), nullptr);
+        ASSERT_NE(renderers->GetTexturePartRenderer(4), nullptr);
+        ASSERT_NE(renderers->GetAtmosphericPolygonRenderer(5), nullptr);
+        EXPECT_TRUE(renderers->GetList(kRendererString).empty());
+        for (uint32_t id = 0; id < 5; ++id) {
+            const auto* bound = dynamic_cast<BaseNovelRenderObject*>(renderers->GetRenderer(id));
+            ASSERT_NE(bound, nullptr) << id;
+            EXPECT_EQ(bound->GetSourceManager(), sources) << id;
+        }
+    }
     static CMessageLogManager& Log() { return *CQZSingleton<CMessageLogManager>::GetInstance(); }
     static std::string FaceOf(CStringRenderTexture* buffer) {
         LOGFONTA lf{};
@@ -333,19 +350,8 @@ TEST_F(NovelSetting, RenderersByIdOverTheRenderSources) {
                   "AddPartTextureRenderer(4);\n"
                   "AddPolygonRenderer(5);\n"
                   "AddTextRenderer(6);");
-    ASSERT_NE(renderers->GetSingleTextureRenderer(0), nullptr);
-    ASSERT_NE(renderers->GetSingleTextureRenderer(1), nullptr);
-    ASSERT_NE(renderers->GetRenderBufferRenderer(2), nullptr);
-    ASSERT_NE(renderers->GetAlphaFadeRenderer(3), nullptr);
-    ASSERT_NE(renderers->GetTexturePartRenderer(4), nullptr);
-    ASSERT_NE(renderers->GetAtmosphericPolygonRenderer(5), nullptr);
+    ExpectTheStoryRenderers();
     EXPECT_EQ(renderers->GetRenderer(6), nullptr);
-    EXPECT_TRUE(renderers->GetList(kRendererString).empty());
-    EXPECT_EQ(renderers->GetSingleTextureRenderer(0)->GetSourceManager(), sources);
-    EXPECT_EQ(renderers->GetSingleTextureRenderer(1)->GetSourceManager(), sources);
-    EXPECT_EQ(renderers->GetRenderBufferRenderer(2)->GetSourceManager(), sources);
-    EXPECT_EQ(renderers->GetAlphaFadeRenderer(3)->GetSourceManager(), sources);
-    EXPECT_EQ(renderers->GetTexturePartRenderer(4)->GetSourceManager(), sources);
     EXPECT_EQ(LogText(), "");
 }
 
@@ -472,19 +478,8 @@ TEST_F(NovelSetting, TheSampleScriptSetsUpTheNovelScreen) {
     EXPECT_EQ(system->GetRenderBufferLayer(0)->buffer, 0u);
     ASSERT_EQ(manager->GetTableCount(), 6u);
     EXPECT_EQ(manager->GetTable(5)->GetCapacity(), 16u);
-    ASSERT_NE(renderers->GetSingleTextureRenderer(0), nullptr);
-    ASSERT_NE(renderers->GetSingleTextureRenderer(1), nullptr);
-    ASSERT_NE(renderers->GetRenderBufferRenderer(2), nullptr);
-    ASSERT_NE(renderers->GetAlphaFadeRenderer(3), nullptr);
-    ASSERT_NE(renderers->GetTexturePartRenderer(4), nullptr);
-    ASSERT_NE(renderers->GetAtmosphericPolygonRenderer(5), nullptr);
+    ExpectTheStoryRenderers();
     EXPECT_EQ(renderers->GetIdMap().Size(), 6u);
-    EXPECT_TRUE(renderers->GetList(kRendererString).empty());
-    for (uint32_t id = 0; id < 5; ++id) {
-        const auto* bound = dynamic_cast<BaseNovelRenderObject*>(renderers->GetRenderer(id));
-        ASSERT_NE(bound, nullptr) << id;
-        EXPECT_EQ(bound->GetSourceManager(), sources) << id;
-    }
 
     ASSERT_NE(members.direction, nullptr);
     EXPECT_EQ(members.direction->calls,

@@ -161,6 +161,27 @@ TEST_F(TextBuffers, AnAreaWithoutTextureIsNamedOnce) {
     EXPECT_EQ(g_TextureManager.GetLiveCount(), textures);
 }
 
+// A texture the device cannot make (here: no formats chosen yet) is the same: one line, the
+// index kept, nothing shown.
+TEST_F(TextBuffers, ATextureThatCannotBeMadeIsNamedOnce) {
+    CQZSingleton<CQZAppDeviceInfo>::Release();
+    ClearLog();
+    EXPECT_EQ(AddMessageBuffer(), 0);
+    ITextBufferPort* buffer = manager.GetBuffer(0);
+    ASSERT_NE(buffer, nullptr);
+    Lay(*buffer, kAiu);
+    EXPECT_EQ(buffer->GetCharCount(), 0u);
+    EXPECT_EQ(manager.GetTextBuffer(0)->GetTexture(), Handle<_tagQZTexture>());
+    const std::string log = LogText();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("Text buffer 0: no glyph texture for an area of 720 x 96"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(g_TextureManager.GetLiveCount(), textures);
+    // The next buffer takes the next index.
+    EXPECT_EQ(AddMessageBuffer(), 1);
+}
+
 TEST_F(TextBuffers, ClearingAndMakingAgainLeavesNoTexture) {
     std::size_t afterOneRound = 0;
     for (int round = 0; round < 5; ++round) {
