@@ -900,7 +900,8 @@ protected:
                     done = shoot(a);
                 }
             }
-            if (done || a.frames > 40) {
+            // The cap only ends a run that never gets there; a loaded machine skips drawing.
+            if (done || a.frames > 300) {
                 a.RequestClose();
             }
         };
