@@ -1,10 +1,11 @@
 #pragma once
 // The novel system's members as the program has them: the voice line over the system's own
 // voice buffer, the input questions over the virtual input device, and on its machine every
-// port of the game library's components. The presentation members are not built yet, so none
-// is made.
+// port of the game library's components, the snap image's among them. The presentation
+// members are not built yet, so none is made.
 
 #include "game/novel/NovelSystem.h"
+#include "game/state/StatePorts.h"
 #include "program/InputPort.h"
 
 class CDefoNovelMemberFactory : public INovelMemberFactory {
@@ -14,4 +15,5 @@ public:
 
 private:
     CVirtualInputPort m_input;
+    CDefoSnapImagePort m_snapImage;
 };

@@ -3,6 +3,7 @@
 // system with the program's ports for it. The movie scene is not built yet: each request is
 // one log line and no scene, so the flow goes on as for an unknown kind.
 
+#include "game/scene/SaveGamePort.h"
 #include "game/scene/ScenePorts.h"
 
 class CProgramSceneFactory : public ISceneFactoryPort {
@@ -14,6 +15,7 @@ public:
     std::unique_ptr<IBaseSceneState> MakeMovieScene(const std::string& name) override;
 
 private:
-    // The components behind them are not built yet; none is set.
-    NovelScenePorts m_novelPorts;
+    CDefoSaveGamePort m_saveGame;
+    // Only the save games are built behind them yet.
+    NovelScenePorts m_novelPorts{nullptr, nullptr, nullptr, &m_saveGame};
 };

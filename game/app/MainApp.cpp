@@ -27,6 +27,8 @@
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SystemInfoPort.h"
 #include "game/state/ConfigDataManager.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SnapImage.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
 
@@ -175,14 +177,21 @@ int CMainApp::Init() {
     if (ISystemInfoPort* systemInfo = GetSystemInfoPort()) {
         systemInfo->Run("AS\\InitSystem.as");
     }
-    // 14. snapshot: register the snap image under "SnapImage", 0
+    // 14. The snap image joins every save game as ("SnapImage", 0).
+    if (CSnapImage* snap = CQZSingleton<CSnapImage>::GetInstance()) {
+        snap->Register("SnapImage", 0);
+    }
     // 15. The player's settings from "cfg.cfg" over the script's defaults; may request full
     //     screen. From here on the exit stores them.
     LoadConfigFile();
     // 16. The scene flow: "bin\Scene.bin" into the scene-flow machine. A missing file is
     //     logged by the file layer and start-up goes on.
     m_sceneManager.Start();
-    // 17. save slots: the save-slot view's top row to 0
+    // 17. The save-slot view at slot 0, by the rule of the script's SetSaveViewTop: the slots
+    //     are read now.
+    if (CSaveDataManager* slots = CQZSingleton<CSaveDataManager>::GetInstance()) {
+        slots->SetViewTop(0);
+    }
     // 18. resolution adjuster: a new quad mesh, then QZResolutionAdjuster::Initialize
     return 1;
 }

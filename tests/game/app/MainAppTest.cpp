@@ -15,6 +15,8 @@
 #include "game/app/SystemInfoPort.h"
 #include "game/scene/ScenePorts.h"
 #include "game/state/ConfigDataManager.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SnapImage.h"
 #include "generated/BuildKeys.h"
 #include "platform/dinput/fake/FakeDInput.h"
 #include "platform/win32/Messages.h"
@@ -100,6 +102,8 @@ protected:
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CSnapImage>::Release();
+        CQZSingleton<CSaveDataManager>::Release();
         Events().clear();
         g_AppSetting.ResetToDefaults();
         g_ScreenMetrics = ScreenMetrics{};
@@ -109,6 +113,8 @@ protected:
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CSnapImage>::Release();
+        CQZSingleton<CSaveDataManager>::Release();
     }
 
     qztest::ScopedAppSetting m_settings;

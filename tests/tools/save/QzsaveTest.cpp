@@ -81,7 +81,7 @@ TEST(Qzsave, DumpFieldsShowsEachKnownRecordFieldByField) {
     game.records.push_back(qztools::MakeRawRecord("GameFlags", 0, {10, 0, 0, 0, 0x01, 0x02}));
     game.records.push_back(qztools::MakeRawRecord(
         "GameParameter", 0, {2, 0, 0, 0, 7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-    game.records.push_back(qztools::MakeRawRecord("SnapImage", 0, {1, 2, 3}));
+    game.records.push_back(qztools::MakeRawRecord("Extra", 0, {1, 2, 3}));
     WriteBytes(dir / "save.sav", qztools::ScrambleBytes(qztools::LayOutContainer(game), 0xA5));
     r = RunProgram({QZSAVE_EXE, "dump", "--mask", "0xA5", "--fields", dir / "save.sav"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -91,7 +91,7 @@ TEST(Qzsave, DumpFieldsShowsEachKnownRecordFieldByField) {
                      "  count 2\n"
                      "  parameter 0 = 7\n"
                      "  parameter 1 = -1\n"
-                     "SnapImage 0 3\n");
+                     "Extra 0 3\n");
 }
 
 TEST(Qzsave, DumpFieldsReportsAMalformedRecordAndListsTheRest) {
