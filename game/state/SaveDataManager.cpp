@@ -189,8 +189,7 @@ bool CSaveDataInfoNode::UploadThumbnail() {
     const D3DSURFACE_DESC& desc = texture->GetDesc();
     std::unique_ptr<IPixelOperator> op(CreatePixelOperator(desc.Format));
     if (!op) {
-        WriteStateLog("Save slot %d: no pixel access for the thumbnail's texture format\n",
-                      m_slot);
+        WriteStateLog("Save slot %d: no pixel access for the thumbnail's texture format\n", m_slot);
         return false;
     }
     D3DLOCKED_RECT locked{};

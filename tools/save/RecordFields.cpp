@@ -130,8 +130,8 @@ SnapPixels ReadSnapPixels(In& in) {
     Need(snap.width >= 0 && snap.height >= 0,
          "size " + Number(snap.width) + " x " + Number(snap.height));
     const std::uint64_t bytes = std::uint64_t(snap.width) * std::uint64_t(snap.height) * 3;
-    Need(bytes <= in.GetRemaining(), Number(snap.width) + " x " + Number(snap.height) +
-                                         " pixels do not fit the payload");
+    Need(bytes <= in.GetRemaining(),
+         Number(snap.width) + " x " + Number(snap.height) + " pixels do not fit the payload");
     snap.bytes = static_cast<std::uint32_t>(bytes);
     snap.pixels = in.Skip(snap.bytes);
     return snap;
@@ -172,8 +172,8 @@ void CodePointer(In& in, std::string& out) {
         const std::string name = CString(in);
         const auto offset = QZLib::ReadLE<std::uint32_t>(in);
         const auto depth = QZLib::ReadLE<std::uint32_t>(in);
-        Need(depth <= in.GetRemaining() / 4, "a call stack of " + Number(depth) +
-                                                  " entries does not fit the payload");
+        Need(depth <= in.GetRemaining() / 4,
+             "a call stack of " + Number(depth) + " entries does not fit the payload");
         std::string calls;
         for (std::uint32_t i = 0; i < depth; ++i) {
             calls += " " + Number(QZLib::ReadLE<std::uint32_t>(in));
@@ -182,8 +182,8 @@ void CodePointer(In& in, std::string& out) {
         const auto reserved = QZLib::ReadLE<std::uint32_t>(in);
         const auto armed = QZLib::ReadLE<std::uint8_t>(in);
         out += "  level " + Number(level) + ": code " + name + ", offset " + Number(offset) +
-               ", calls" + (calls.empty() ? " none" : calls) + ", pending call " +
-               Number(pending) + (armed != 0 ? " armed" : " off") +
+               ", calls" + (calls.empty() ? " none" : calls) + ", pending call " + Number(pending) +
+               (armed != 0 ? " armed" : " off") +
                (reserved != 0 ? ", reserved " + Number(reserved) : "") + "\n";
     }
 }
@@ -210,8 +210,8 @@ void NovelSystem(In& in, std::string& out) {
     for (int i = 1; i <= 3; ++i) {
         const std::string script = CString(in);
         const auto flag = QZLib::ReadLE<std::uint8_t>(in);
-        out += "  system dialog " + Number(i) + ": script " + script + ", flag " + Number(flag) +
-               "\n";
+        out +=
+            "  system dialog " + Number(i) + ": script " + script + ", flag " + Number(flag) + "\n";
     }
     MachineCore(in, out);
     out += "  timed wait " + Number(QZLib::ReadLE<std::uint32_t>(in)) + "\n";

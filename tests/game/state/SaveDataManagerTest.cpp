@@ -1,8 +1,8 @@
+#include "game/state/SaveDataManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/file/AppFolder.h"
 #include "engine/graphics/PixelAccess.h"
 #include "engine/graphics/QZDefoTexture.h"
-#include "game/state/SaveDataManager.h"
 #include "game/state/SaveGame.h"
 #include "game/state/SnapImage.h"
 #include "tests/game/state/SnapTestSupport.h"
@@ -128,10 +128,17 @@ TEST_F(SaveSlots, TheViewTopIsClampedAndOnlyAChangeReadsTheSlots) {
         int top;
     };
     const Case kCases[] = {
-        {30, 6, 28, 24},         {60, 12, 1000, 48}, {60, 12, 4294967295u, 0},
-        {4, 6, 0, 0},            {4, 6, 3, 0},       {4, 6, 0x7FFFFFFF, 0},
-        {10, 12, 5, 0},          {30, 6, 23, 23},    {30, 6, 24, 24},
-        {30, 6, 0x80000000u, 0}, {0, 0, 7, 0},
+        {30, 6, 28, 24},
+        {60, 12, 1000, 48},
+        {60, 12, 4294967295u, 0},
+        {4, 6, 0, 0},
+        {4, 6, 3, 0},
+        {4, 6, 0x7FFFFFFF, 0},
+        {10, 12, 5, 0},
+        {30, 6, 23, 23},
+        {30, 6, 24, 24},
+        {30, 6, 0x80000000u, 0},
+        {0, 0, 7, 0},
     };
     for (const Case& c : kCases) {
         CSaveDataManager manager;
@@ -306,8 +313,8 @@ TEST_F(SlotThumbnails, AGoodFilesTextureReadsBackTheRecordWithAlpha255) {
     int wrong = 0;
     for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 160; ++x) {
-            const std::uint32_t expected = 0xFF000000u | std::uint32_t(x) << 16 |
-                                           std::uint32_t(y) << 8 | 200;
+            const std::uint32_t expected =
+                0xFF000000u | std::uint32_t(x) << 16 | std::uint32_t(y) << 8 | 200;
             wrong += texels[std::size_t(y) * 160 + x] != expected;
         }
     }

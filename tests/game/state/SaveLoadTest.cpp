@@ -166,10 +166,10 @@ TEST_F(SaveLoad, ASaveHoldsOneRecordPerRegisteredKeyAndALoadRestoresEveryObject)
     for (const auto& [key, payload] : saved) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"BGM 0", "FirstFake 0", "GameFlags 0",
-                                              "GameParameter 0", "Log 0", "LoopSE 0",
-                                              "NovelSystem 0", "SE 0", "SceneManager 0",
-                                              "SecondFake 0", "SnapImage 0"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"BGM 0", "FirstFake 0", "GameFlags 0", "GameParameter 0",
+                                        "Log 0", "LoopSE 0", "NovelSystem 0", "SE 0",
+                                        "SceneManager 0", "SecondFake 0", "SnapImage 0"}));
 
     PlayB();
     ASSERT_TRUE(SaveGame("save\\b.sav"));
@@ -189,8 +189,8 @@ TEST_F(SaveLoad, ASaveHoldsOneRecordPerRegisteredKeyAndALoadRestoresEveryObject)
                             registry.BucketOf(CSaveDataKey("SecondFake", 0));
     const std::string a = firstFirst ? "FirstFake" : "SecondFake";
     const std::string b = firstFirst ? "SecondFake" : "FirstFake";
-    EXPECT_EQ(m_calls, (Calls{"before " + a, "before " + b, "load " + a, "load " + b,
-                              "after " + a, "after " + b}));
+    EXPECT_EQ(m_calls, (Calls{"before " + a, "before " + b, "load " + a, "load " + b, "after " + a,
+                              "after " + b}));
     EXPECT_EQ(m_folder.Text(), "");
 }
 
@@ -276,8 +276,7 @@ TEST_F(SaveLoad, ARecordFailingPartWayPutsTheGameBack) {
         EXPECT_EQ(m_folder.Count("Failed to load the game from [save\\bad.sav]"), before + 1);
         const std::string text = m_folder.Text();
         const std::string line = text.substr(text.rfind("Failed to load the game"));
-        EXPECT_NE(line.find(std::string("record [") + c.record + "] 0"), std::string::npos)
-            << line;
+        EXPECT_NE(line.find(std::string("record [") + c.record + "] 0"), std::string::npos) << line;
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
         EXPECT_NE(line.find("the game goes on as it was"), std::string::npos) << line;
         ASSERT_TRUE(SaveGame("save\\after.sav"));

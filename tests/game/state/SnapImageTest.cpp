@@ -1,6 +1,7 @@
 // The snap image: its record byte for byte and its checks, and on llvmpipe the capture of a
 // screen drawn through its projection, at a size the device rounds up, and from image files.
 
+#include "game/state/SnapImage.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/graphics/QZDefoTexture.h"
@@ -8,7 +9,6 @@
 #include "engine/graphics/QZZBuffer.h"
 #include "game/novel/NovelSystem.h"
 #include "game/state/SaveGame.h"
-#include "game/state/SnapImage.h"
 #include "game/state/StatePorts.h"
 #include "platform/d3d9/Backend.h"
 #include "tests/game/state/SnapTestSupport.h"
@@ -147,11 +147,14 @@ TEST_F(SnapCapture, ATargetRoundedUpStillGivesExactlyTheSnapWithTheScreenScaledI
     DrawPattern();
     ASSERT_TRUE(Snap().Capture());
     EXPECT_EQ(Snap().GetPixelBytes(), 57600u);
-    for (auto [x, y, rgb] : {std::tuple{40, 60, 0xFF0000u}, {120, 30, 0x00FF00u},
-                             {100, 80, 0x0000FFu}, {150, 110, 0xFFFFFFu}, {159, 119, 0xFFFFFFu},
+    for (auto [x, y, rgb] : {std::tuple{40, 60, 0xFF0000u},
+                             {120, 30, 0x00FF00u},
+                             {100, 80, 0x0000FFu},
+                             {150, 110, 0xFFFFFFu},
+                             {159, 119, 0xFFFFFFu},
                              {0, 0, 0xFF0000u}}) {
-        EXPECT_TRUE(NearRgb(SnapPixel(x, y), rgb)) << x << "," << y << " " << std::hex
-                                                   << SnapPixel(x, y);
+        EXPECT_TRUE(NearRgb(SnapPixel(x, y), rgb))
+            << x << "," << y << " " << std::hex << SnapPixel(x, y);
     }
 }
 
@@ -184,9 +187,9 @@ TEST_F(SnapCapture, ImageFilesAreCapturedInsteadOfTheScreenFromTheirTopLeft) {
     EXPECT_EQ(Snap().GetFileFlag(), 1);
     EXPECT_EQ(Snap().GetFileName(), "pic\\large.png");
     ASSERT_TRUE(Snap().Capture());
-    EXPECT_EQ(std::vector<unsigned char>(Snap().GetPixels(),
-                                         Snap().GetPixels() + Snap().GetPixelBytes()),
-              pixels);
+    EXPECT_EQ(
+        std::vector<unsigned char>(Snap().GetPixels(), Snap().GetPixels() + Snap().GetPixelBytes()),
+        pixels);
 
     // Back to the screen.
     Snap().SetFileFlag(0);

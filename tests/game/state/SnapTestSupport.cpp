@@ -59,8 +59,8 @@ void SnapDeviceTest::Fill(float left, float top, float right, float bottom, std:
     };
     const D3DCOLOR c = 0xFF000000u | rgb;
     const float z = 100.0f;
-    const Vertex quad[4] = {{left, top, z, c}, {right, top, z, c}, {left, bottom, z, c},
-                            {right, bottom, z, c}};
+    const Vertex quad[4] = {
+        {left, top, z, c}, {right, top, z, c}, {left, bottom, z, c}, {right, bottom, z, c}};
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     const WORD indices[6] = {0, 1, 2, 2, 1, 3};
     dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad,
