@@ -17,6 +17,7 @@
 #include "game/state/SnapImage.h"
 #include "program/Program.h"
 #include "tests/game/vm/VmTestSupport.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tools/save/PayloadBuilder.h"
 #include "tools/save/SaveContainerWriter.h"
@@ -307,6 +308,24 @@ TEST_F(SaveLoad, TheQuickSaveIsSlotMinusOne) {
     PlayB();
     EXPECT_TRUE(LoadGame(GetQuickSavePath()));
     EXPECT_EQ(Params().Get(0), 1);
+}
+
+// The inspector decodes every record the game writes, to its last byte.
+TEST_F(SaveLoad, QzsaveListsEveryRecordOfARealSaveFieldByField) {
+    PlayA();
+    ASSERT_TRUE(SaveGame("save\\a.sav"));
+    const qztest::ProgramResult r =
+        qztest::RunProgram({QZSAVE_EXE, "dump", "--fields", Host("save\\a.sav")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line :
+         {"SnapImage 0 ", "  size 4 x 2, 24 pixel bytes\n", "  file flag 0, name \n", "Log 0 ",
+          "  entry 0: name Yuki, key yuki, text first line, voice voice\\y.ogg\n",
+          "NovelSystem 0 ", "  member records 0 bytes\n", "SceneManager 0 ", "  restart address 0\n",
+          "GameFlags 0 ", "  flags 16, set 3\n", "GameParameter 0 ", "  parameter 0 = 1\n",
+          "BGM 0 ", "  track 1: file , ", "LoopSE 0 ", "  slots 16\n", "SE 0 ", "  channels 2\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+    EXPECT_EQ(r.out.find("bytes more"), std::string::npos) << r.out;
 }
 
 } // namespace
