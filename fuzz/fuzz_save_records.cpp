@@ -1,11 +1,12 @@
 // One payload into one record reader, then the record written back. Input: a byte choosing
 // the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, 5 Log,
-// 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, 10 NovelSystem, modulo 11), a byte giving the flags',
-// parameters' or effect channels' allocated count, then the payload. The record read error is
-// expected; anything else escaping, and any sanitizer report, is a bug. The scene flow's and
-// the novel machine's records name code files: "bin\Scene.bin" is served from memory, every
+// 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, 10 NovelSystem, 11 SnapImage, modulo 12), a byte giving
+// the flags', parameters' or effect channels' allocated count, then the payload. The record read
+// error is expected; anything else escaping, and any sanitizer report, is a bug. The scene flow's
+// and the novel machine's records name code files: "bin\Scene.bin" is served from memory, every
 // other name is missing. No sound engine runs, so saved sound file names are looked up and
 // their voices refused. The novel system has no members, as before the presentation is built.
+// Without a device the snap image makes no resources, and a file it names does not load.
 
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
@@ -16,6 +17,7 @@
 #include "game/state/ConfigDataManager.h"
 #include "game/state/GameFlagsManager.h"
 #include "game/state/GameParameterManager.h"
+#include "game/state/SnapImage.h"
 #include "game/vm/VirtualCode.h"
 
 #include <cstddef>
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* payload = data + 2;
     const std::size_t payloadSize = size - 2;
-    switch (data[0] % 11) {
+    switch (data[0] % 12) {
     case 0: {
         CGameFlagsManager flags;
         flags.Alloc(data[1]);
@@ -111,6 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CSEManager effects;
         effects.Alloc(data[1]);
         ReadThenWrite(effects, payload, payloadSize);
+        break;
+    }
+    case 11: {
+        CSnapImage snap;
+        ReadThenWrite(snap, payload, payloadSize);
+        snap.AfterLoad();
+        snap.Capture();
         break;
     }
     default: {
