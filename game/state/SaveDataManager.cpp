@@ -6,6 +6,7 @@
 #include "engine/graphics/PixelAccess.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/graphics/QZDefoTexture.h"
+#include "game/state/RgbRows.h"
 #include "game/state/SaveGame.h"
 #include "game/state/SnapImage.h"
 #include "game/state/StateLog.h"
@@ -196,16 +197,22 @@ bool CSaveDataInfoNode::UploadThumbnail() {
     if (FAILED(texture->GetTexture()->LockRect(0, &locked, nullptr, 0))) {
         return false;
     }
-    // The operator clips to the texture, so a texture made at another size is never overrun.
-    op->SetBuffer(locked.pBits, locked.Pitch, int(desc.Width), int(desc.Height));
-    op->SetRect(0, 0, m_thumbnailWidth, m_thumbnailHeight);
-    op->BeginRow();
-    const unsigned char* pixel = m_thumbnail.get();
-    for (int y = 0; y < m_thumbnailHeight; ++y) {
-        for (int x = 0; x < m_thumbnailWidth; ++x, pixel += 3) {
-            op->WritePixel(pixel[0], pixel[1], pixel[2], 255);
+    // Inside the texture, which may have been made at another snap size.
+    const int width = std::min(m_thumbnailWidth, int(desc.Width));
+    const int height = std::min(m_thumbnailHeight, int(desc.Height));
+    const std::size_t rowBytes = std::size_t(m_thumbnailWidth) * 3;
+    if (!WriteRgbRows(locked.pBits, locked.Pitch, desc.Format, width, height, m_thumbnail.get(),
+                      rowBytes)) {
+        op->SetBuffer(locked.pBits, locked.Pitch, int(desc.Width), int(desc.Height));
+        op->SetRect(0, 0, width, height);
+        op->BeginRow();
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* pixel = m_thumbnail.get() + std::size_t(y) * rowBytes;
+            for (int x = 0; x < width; ++x, pixel += 3) {
+                op->WritePixel(pixel[0], pixel[1], pixel[2], 255);
+            }
+            op->NextRow();
         }
-        op->NextRow();
     }
     texture->GetTexture()->UnlockRect(0);
     return true;

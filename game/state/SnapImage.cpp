@@ -7,6 +7,7 @@
 #include "engine/graphics/QZDefoTexture.h"
 #include "engine/graphics/QZSurface.h"
 #include "engine/graphics/QZZBuffer.h"
+#include "game/state/RgbRows.h"
 #include "game/state/StateLog.h"
 #include "platform/d3d9/D3DX.h"
 
@@ -210,24 +211,28 @@ bool CSnapImage::Capture() {
         WriteStateLog("SnapImage: the capture's source cannot be locked\n");
         return false;
     }
-    const int sourceWidth = static_cast<int>(source->GetDesc().Width);
-    const int sourceHeight = static_cast<int>(source->GetDesc().Height);
+    const D3DSURFACE_DESC& desc = source->GetDesc();
+    const int sourceWidth = static_cast<int>(desc.Width);
+    const int sourceHeight = static_cast<int>(desc.Height);
     const int width = std::min(m_width, sourceWidth);
     const int height = std::min(m_height, sourceHeight);
-    if (m_pixels) {
+    const std::size_t rowBytes = std::size_t(m_width) * 3;
+    if (m_pixels && (width < m_width || height < m_height)) {
         // Whatever the source does not cover is black.
         std::memset(m_pixels.get(), 0, GetPixelBytes());
     }
-    op->SetBuffer(bits, pitch, sourceWidth, sourceHeight);
-    op->SetRect(0, 0, width, height);
-    op->BeginRow();
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = m_pixels.get() + std::size_t(y) * std::size_t(m_width) * 3;
-        for (int x = 0; x < width; ++x) {
-            BYTE a = 0;
-            op->ReadPixel(&row[x * 3], &row[x * 3 + 1], &row[x * 3 + 2], &a);
+    if (!ReadRgbRows(bits, pitch, desc.Format, width, height, m_pixels.get(), rowBytes)) {
+        op->SetBuffer(bits, pitch, sourceWidth, sourceHeight);
+        op->SetRect(0, 0, width, height);
+        op->BeginRow();
+        for (int y = 0; y < height; ++y) {
+            unsigned char* row = m_pixels.get() + std::size_t(y) * rowBytes;
+            for (int x = 0; x < width; ++x) {
+                BYTE a = 0;
+                op->ReadPixel(&row[x * 3], &row[x * 3 + 1], &row[x * 3 + 2], &a);
+            }
+            op->NextRow();
         }
-        op->NextRow();
     }
     source->Unlock();
     return true;

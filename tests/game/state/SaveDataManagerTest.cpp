@@ -365,3 +365,53 @@ TEST_F(SlotThumbnails, TheQuickSaveShowsInItsNodeAsSlotMinusOne) {
 }
 
 } // namespace
+
+#include "game/state/RgbRows.h"
+
+namespace {
+
+// The thumbnails' row copies against the pixel operators, at every width a row's four-pixel
+// steps can leave over, both 32-bit formats, with a pitch wider than the row.
+TEST(RgbRows, MatchThePixelOperatorsAtEveryWidth) {
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+        for (int width = 1; width <= 13; ++width) {
+            const int height = 3;
+            const int pitch = width * 4 + 8;
+            std::vector<unsigned char> rgb(std::size_t(width) * height * 3);
+            for (std::size_t i = 0; i < rgb.size(); ++i) {
+                rgb[i] = static_cast<unsigned char>(i * 37 + 11);
+            }
+            std::vector<unsigned char> surface(std::size_t(pitch) * height, 0xEE);
+            ASSERT_TRUE(WriteRgbRows(surface.data(), pitch, format, width, height, rgb.data(),
+                                     std::size_t(width) * 3));
+            std::unique_ptr<IPixelOperator> op(CreatePixelOperator(format));
+            op->SetBuffer(surface.data(), pitch, width, height);
+            op->SetRect(0, 0, width, height);
+            op->BeginRow();
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    BYTE r = 0, g = 0, b = 0, a = 0;
+                    op->ReadPixel(&r, &g, &b, &a);
+                    const unsigned char* expected = &rgb[(std::size_t(y) * width + x) * 3];
+                    EXPECT_EQ((std::vector<int>{r, g, b, a}),
+                              (std::vector<int>{expected[0], expected[1], expected[2], 255}))
+                        << width << " at " << x << "," << y;
+                }
+                op->NextRow();
+                // Past the row, the pitch's padding is left alone.
+                EXPECT_EQ(surface[std::size_t(y) * pitch + width * 4], 0xEE) << width;
+            }
+            std::vector<unsigned char> back(rgb.size() + 5, 0x5A);
+            ASSERT_TRUE(ReadRgbRows(surface.data(), pitch, format, width, height, back.data(),
+                                    std::size_t(width) * 3));
+            EXPECT_EQ(std::vector<unsigned char>(back.begin(), back.begin() + rgb.size()), rgb)
+                << width;
+            EXPECT_EQ(back[rgb.size()], 0x5A) << "nothing written past the rows";
+        }
+    }
+    unsigned char one[4] = {};
+    EXPECT_FALSE(WriteRgbRows(one, 2, D3DFMT_R5G6B5, 1, 1, one, 3));
+    EXPECT_FALSE(ReadRgbRows(one, 2, D3DFMT_X1R5G5B5, 1, 1, one, 3));
+}
+
+} // namespace
