@@ -21,6 +21,8 @@
 namespace {
 
 using qztest::Bytes;
+// Slot files are written where the game reads them.
+const auto Host = qztest::GameHostPath;
 
 TEST(SaveDataManager, LayoutAndRefusals) {
     CSaveDataManager manager;
@@ -92,26 +94,11 @@ protected:
         CQZSingleton<CSaveDataManager>::Release();
         CQZSingleton<CSnapImage>::Release();
     }
-    std::string Host(const std::string& name) const {
-        std::string host = GetApplicationFolder() + "/" + name;
-        for (char& c : host) {
-            c = c == '\\' ? '/' : c;
-        }
-        return host;
-    }
     // A save holding a SnapImage record of w x h, each pixel (x, y, 7).
     void PutSave(const std::string& name, int w, int h, bool snap = true) const {
-        qztools::PayloadBuilder record;
-        record.I32(w).I32(h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                record.Byte(std::uint8_t(x)).Byte(std::uint8_t(y)).Byte(7);
-            }
-        }
-        record.Byte(0).Str("");
         std::vector<qztools::SaveRecord> records = {{"GameFlags", 0, {0, 0, 0, 0}}};
         if (snap) {
-            records.push_back({"SnapImage", 0, record.Get()});
+            records.push_back({"SnapImage", 0, qztest::SnapRecord(w, h, 7)});
         }
         std::string error;
         ASSERT_TRUE(qztools::WriteContainer(records, Host(name), kScrambleMask, error)) << error;
@@ -260,17 +247,9 @@ TEST_F(SaveSlots, UpdateAllReadsTheVisibleSlotsFromTheTopAndTheQuickSave) {
 class SlotThumbnails : public qztest::SnapDeviceTest {
 protected:
     void PutSave(const std::string& name, int w, int h) const {
-        qztools::PayloadBuilder record;
-        record.I32(w).I32(h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                record.Byte(std::uint8_t(x)).Byte(std::uint8_t(y)).Byte(200);
-            }
-        }
-        record.Byte(0).Str("");
         std::string error;
-        ASSERT_TRUE(qztools::WriteContainer({{"SnapImage", 0, record.Get()}}, Host(name),
-                                            kScrambleMask, error))
+        ASSERT_TRUE(qztools::WriteContainer({{"SnapImage", 0, qztest::SnapRecord(w, h, 200)}},
+                                            Host(name), kScrambleMask, error))
             << error;
     }
     // The node's texture as 0xAARRGGBB, row by row over w x h.

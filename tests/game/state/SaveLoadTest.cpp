@@ -16,6 +16,7 @@
 #include "game/state/SaveGame.h"
 #include "game/state/SnapImage.h"
 #include "program/Program.h"
+#include "tests/game/state/SnapTestSupport.h"
 #include "tests/game/vm/VmTestSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -143,13 +144,7 @@ protected:
         std::string error;
         ASSERT_TRUE(qztools::WriteContainer(records, Host(to), kScrambleMask, error)) << error;
     }
-    std::string Host(const std::string& path) const {
-        std::string host = GetApplicationFolder() + "/" + path;
-        for (char& c : host) {
-            c = c == '\\' ? '/' : c;
-        }
-        return host;
-    }
+    static std::string Host(const std::string& path) { return qztest::GameHostPath(path); }
 
     qztest::ScopedGameFolder m_folder;
     Calls m_calls;
@@ -319,10 +314,10 @@ TEST_F(SaveLoad, QzsaveListsEveryRecordOfARealSaveFieldByField) {
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line :
          {"SnapImage 0 ", "  size 4 x 2, 24 pixel bytes\n", "  file flag 0, name \n", "Log 0 ",
-          "  entry 0: name Yuki, key yuki, text first line, voice voice\\y.ogg\n",
-          "NovelSystem 0 ", "  member records 0 bytes\n", "SceneManager 0 ", "  restart address 0\n",
-          "GameFlags 0 ", "  flags 16, set 3\n", "GameParameter 0 ", "  parameter 0 = 1\n",
-          "BGM 0 ", "  track 1: file , ", "LoopSE 0 ", "  slots 16\n", "SE 0 ", "  channels 2\n"}) {
+          "  entry 0: name Yuki, key yuki, text first line, voice voice\\y.ogg\n", "NovelSystem 0 ",
+          "  member records 0 bytes\n", "SceneManager 0 ", "  restart address 0\n", "GameFlags 0 ",
+          "  flags 16, set 3\n", "GameParameter 0 ", "  parameter 0 = 1\n", "BGM 0 ",
+          "  track 1: file , ", "LoopSE 0 ", "  slots 16\n", "SE 0 ", "  channels 2\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
     EXPECT_EQ(r.out.find("bytes more"), std::string::npos) << r.out;

@@ -15,6 +15,7 @@
 #include "program/Program.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tools/save/PayloadBuilder.h"
 
 #include <sys/stat.h>
 
@@ -32,7 +33,7 @@ void SnapDeviceTest::SetUp() {
     dev = g_pD3DDevice;
     // The device's report is not what the tests read.
     CQZSingleton<CQZLogManager>::GetInstance()->Open("log.txt");
-    ::mkdir(Host("save").c_str(), 0755);
+    ::mkdir(GameHostPath("save").c_str(), 0755);
     ASSERT_TRUE(Snap().SetSize(160, 120));
     Snap().CreateResources();
 }
@@ -106,7 +107,18 @@ void SnapDeviceTest::PutImage(const std::string& fixture, const std::string& nam
     m_folder.Put(relative, Bytes(bytes.begin(), bytes.end()));
 }
 
-std::string SnapDeviceTest::Host(const std::string& name) const {
+Bytes SnapRecord(int w, int h, std::uint8_t blue) {
+    qztools::PayloadBuilder record;
+    record.I32(w).I32(h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            record.Byte(std::uint8_t(x)).Byte(std::uint8_t(y)).Byte(blue);
+        }
+    }
+    return record.Byte(0).Str("").Get();
+}
+
+std::string GameHostPath(const std::string& name) {
     std::string host = GetApplicationFolder() + "/" + name;
     for (char& c : host) {
         c = c == '\\' ? '/' : c;

@@ -32,7 +32,6 @@ protected:
     std::uint32_t SnapPixel(int x, int y) const;
     // A fixture image copied into the game folder under the content name.
     void PutImage(const std::string& fixture, const std::string& name) const;
-    std::string Host(const std::string& name) const;
 
     ScopedGameFolder m_folder;
     TestWindow m_window{800, 600};
@@ -41,5 +40,10 @@ protected:
 
 // Each channel within the tolerance.
 bool NearRgb(std::uint32_t a, std::uint32_t b, int tolerance = 2);
+
+// The host path of a content name ('\\' separators) in the game folder.
+std::string GameHostPath(const std::string& name);
+// A "SnapImage" record of w x h whose pixel (x, y) is (x, y, blue), file flag 0, no name.
+Bytes SnapRecord(int w, int h, std::uint8_t blue);
 
 } // namespace qztest
