@@ -61,10 +61,12 @@ GameWiring CProgram::Wiring() {
     return wiring;
 }
 
-int ProgramMain() {
+int ProgramMain(IFrameHookPort* frameHook) {
     // Static, so the ports outlive every singleton the run creates.
     static CProgram program;
-    const int status = GameMain(program.Wiring());
+    GameWiring wiring = program.Wiring();
+    wiring.frameHook = frameHook;
+    const int status = GameMain(wiring);
     ReleaseGameManagers();
     // The glyph cache's fonts go first; then FreeType and fontconfig end while the program
     // still runs, not in a static destructor.

@@ -254,6 +254,9 @@ void CMainApp::Frame() {
     if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
         rendering->BeginFrame();
     }
+    if (m_pFrameHook != nullptr) {
+        m_pFrameHook->AfterBeginFrame();
+    }
     // 4. The scene flow and every scene on the stack.
     m_sceneManager.Update();
 
