@@ -8,6 +8,7 @@
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "engine/render/RenderingManager.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -116,6 +117,7 @@ protected:
         CQZSingleton<CConfigDataManager>::Release();
         CQZSingleton<CSnapImage>::Release();
         CQZSingleton<CSaveDataManager>::Release();
+        CQZSingleton<QZResolutionAdjuster>::Release();
     }
 
     qztest::ScopedAppSetting m_settings;
