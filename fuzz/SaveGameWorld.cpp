@@ -14,6 +14,7 @@
 #include "game/state/SaveDataManager.h"
 #include "game/state/SnapImage.h"
 #include "game/vm/VirtualCode.h"
+#include "program/Program.h"
 #include "tools/scenario/ScenarioAssembler.h"
 
 #include <cstdint>
@@ -194,6 +195,9 @@ bool Build() {
     snap->SetSize(16, 12);
     snap->Register("SnapImage", 0);
     CQZSingleton<CSaveDataManager>::GetInstance()->SetSaveDataInfo(4, 2);
+    // The managers reach each other's holders from their destructors: they go, last made
+    // first, before static destruction takes the holders in no order.
+    std::atexit(&ReleaseGameManagers);
     return true;
 }
 
