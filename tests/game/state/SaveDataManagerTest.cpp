@@ -93,6 +93,8 @@ protected:
     void TearDown() override {
         CQZSingleton<CSaveDataManager>::Release();
         CQZSingleton<CSnapImage>::Release();
+        // The cases' TZ is put back by then; the C library reads it again.
+        tzset();
     }
     // A save holding a SnapImage record of w x h, each pixel (x, y, 7).
     void PutSave(const std::string& name, int w, int h, bool snap = true) const {
