@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -158,6 +159,15 @@ std::string& Folder() {
     return folder;
 }
 
+// The managers reach each other's holders from their destructors: they go, last made first,
+// before static destruction takes the holders in no order. The folder goes with them.
+void Leave() {
+    ReleaseGameManagers();
+    SetApplicationFolder("");
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
+}
+
 bool Build() {
     char pattern[] = "/tmp/qzfuzz-save-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -195,9 +205,7 @@ bool Build() {
     snap->SetSize(16, 12);
     snap->Register("SnapImage", 0);
     CQZSingleton<CSaveDataManager>::GetInstance()->SetSaveDataInfo(4, 2);
-    // The managers reach each other's holders from their destructors: they go, last made
-    // first, before static destruction takes the holders in no order.
-    std::atexit(&ReleaseGameManagers);
+    std::atexit(&Leave);
     return true;
 }
 

@@ -68,7 +68,6 @@ int main(int argc, char** argv) {
                              bytes.substr(0, keep));
         }
     }
-    std::filesystem::remove_all(qzfuzz::WorldFolder());
     if (!ok) {
         std::fprintf(stderr, "qz_write_save_seeds: the story could not be played and saved\n");
         return 1;
