@@ -2,6 +2,16 @@
 
 #include "game/app/GamePorts.h"
 #include "game/sound/NovelSoundPorts.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
+
+std::unique_ptr<IRendererManagerPort> CDefoNovelMemberFactory::MakeRendererManager() {
+    return std::make_unique<CRendererManager>();
+}
+
+std::unique_ptr<IRenderSourcePort> CDefoNovelMemberFactory::MakeRenderSources() {
+    return std::make_unique<RenderSource::CRenderSourceManager>();
+}
 
 std::unique_ptr<IVoiceBufferPort> CDefoNovelMemberFactory::MakeVoiceBuffer(CVoiceBuffer& buffer) {
     return std::make_unique<CDefoVoiceBufferPort>(buffer);

@@ -4,6 +4,8 @@
 #include "game/app/GamePorts.h"
 #include "game/state/SnapImage.h"
 #include "platform/dinput/DInput.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
 #include "tests/game/novel/NovelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +36,13 @@ TEST_F(ProgramNovelMembers, TheMachineGetsTheGamePortsAndTheVoiceItsBuffer) {
     ASSERT_NE(system.GetVoiceBufferPort(), nullptr);
     EXPECT_FALSE(system.GetVoiceBufferPort()->Load(""));
     EXPECT_FALSE(system.GetVoiceBuffer().IsLoaded());
-    // The presentation members are not built.
-    EXPECT_EQ(system.GetRendererManager(), nullptr);
+    // The renderers and render sources are the real ones; the other presentation members are
+    // not built.
+    EXPECT_NE(dynamic_cast<CRendererManager*>(system.GetRendererManager()), nullptr);
+    EXPECT_NE(dynamic_cast<RenderSource::CRenderSourceManager*>(system.GetRenderSources()),
+              nullptr);
+    EXPECT_EQ(system.GetDirection(), nullptr);
+    EXPECT_EQ(system.GetWindowManager(), nullptr);
     EXPECT_EQ(system.GetTextBuffers(), nullptr);
     EXPECT_EQ(system.GetChoices(), nullptr);
 }

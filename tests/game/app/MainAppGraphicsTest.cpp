@@ -887,6 +887,9 @@ protected:
         GraphicsApp app;
         qztest::PatternRenderProcess* process = nullptr;
         bool done = false;
+        // The draws counted once the mode is in place: a loaded machine may skip the drawing
+        // of the first frames after the switch, and only a frame drawn in the mode shows it.
+        int drawnBefore = -1;
         app.onFrame = [&](GraphicsApp& a) {
             if (a.frames == 1) {
                 process = new qztest::PatternRenderProcess();
@@ -896,8 +899,12 @@ protected:
                 if (fullScreen) {
                     Common()->SetScreenMode(1);
                 }
-            } else if (!done && process->drawn > 0 && g_Windowed == (fullScreen ? 0 : 1)) {
-                done = shoot(a);
+            } else if (!done && g_Windowed == (fullScreen ? 0 : 1)) {
+                if (drawnBefore < 0) {
+                    drawnBefore = process->drawn;
+                } else if (process->drawn > drawnBefore) {
+                    done = shoot(a);
+                }
             }
             if (done || a.frames > 40) {
                 a.RequestClose();
@@ -937,9 +944,7 @@ protected:
     int m_runs = 0;
 };
 
-// Where the pattern's parts land on the back buffer, 1:1. Rows are probed away from the
-// parts' top and bottom edges: the quad's half-pixel shift aligns columns exactly, rows a
-// pixel low.
+// Where the pattern's parts land on the back buffer, 1:1.
 std::vector<MainAppScreen::Probe> MainAppScreen::UnscaledProbes() {
     using qztest::kPatternBlend, qztest::kPatternGrey, qztest::kPatternRed, qztest::kPatternWhite;
     return {{50, 50, kPatternGrey, "grey"},
