@@ -113,6 +113,9 @@ public:
     void Update() override {}
     void Draw() override {}
     void Shutdown() override {}
+    void SetDynamicCacheSize(std::uint32_t) override {}
+    void SetFixedCacheSize(std::uint32_t) override {}
+    void SetFixedCount(std::uint32_t) override {}
     void Save(QZLib::binary_ostream<256>& out) override { m_record.Save(out); }
     void Load(QZLib::binary_istream& in, std::int32_t) override { m_record.Load(in); }
 

@@ -4,6 +4,11 @@
 #include "game/sound/NovelSoundPorts.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
+#include "presentation/text/StringRendererManager.h"
+
+std::unique_ptr<ITextBufferManagerPort> CDefoNovelMemberFactory::MakeTextBuffers() {
+    return std::make_unique<CStringRendererManager>();
+}
 
 std::unique_ptr<IRendererManagerPort> CDefoNovelMemberFactory::MakeRendererManager() {
     return std::make_unique<CRendererManager>();

@@ -1,10 +1,13 @@
 #pragma once
 // The scenes the scene flow starts, as the program makes them: the novel scene over the novel
-// system with the program's ports for it. The movie scene is not built yet: each request is
-// one log line and no scene, so the flow goes on as for an unknown kind.
+// system with the program's render process, its thumbnail capture, the settings script and the
+// save games. The movie scene is not built yet: each request is one log line and no scene, so
+// the flow goes on as for an unknown kind.
 
 #include "game/scene/SaveGamePort.h"
 #include "game/scene/ScenePorts.h"
+#include "program/NovelScenePorts.h"
+#include "program/SnapCapturePort.h"
 
 class CProgramSceneFactory : public ISceneFactoryPort {
 public:
@@ -14,8 +17,13 @@ public:
     // The request's one log line.
     std::unique_ptr<IBaseSceneState> MakeMovieScene(const std::string& name) override;
 
+    const NovelScenePorts& GetNovelPorts() const { return m_novelPorts; }
+
 private:
+    CDefoSnapCapturePort m_snapCapture;
+    CDefoNovelRenderProcessPort m_renderProcess{&m_snapCapture};
+    CDefoNovelSettingPort m_novelSetting;
     CDefoSaveGamePort m_saveGame;
-    // Only the save games are built behind them yet.
-    NovelScenePorts m_novelPorts{nullptr, nullptr, nullptr, &m_saveGame};
+    // The dialogs are not built yet.
+    NovelScenePorts m_novelPorts{&m_renderProcess, &m_novelSetting, nullptr, &m_saveGame};
 };

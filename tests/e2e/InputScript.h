@@ -6,17 +6,21 @@
 //   FRAME mouse left|right|middle down|up
 //   FRAME wheel N                   N notches, positive away from the player
 //   FRAME pointer X Y               the cursor, in pixels of the game's window
+//   FRAME snap                      the thumbnail of the frame asked of the novel render process
 //   FRAME save N                    the game into slot view top + N, then the slots read again
 //   FRAME load N                    the load of slot view top + N requested of the novel scene
 //   FRAME qsave                     the game into the quick save
 //   FRAME qload                     the quick save's slot read; when it is there, its load
 //                                   requested of the novel scene
 //   FRAME close                     the window's close button, after that frame
+//   FRAME dump NAME [X Y W H]       that frame's back buffer, or the rectangle of it, to the
+//                                   file NAME as a binary PPM; a frame that is not drawn
+//                                   writes nothing
 //   fail create|initialize          DirectInput cannot be made / initialised
 //
 // FRAME counts the game's frames from 1 (each frame polls the devices once). Keys and buttons
-// stay as set until set again. The save and load commands run inside that frame's update,
-// after the rendering manager's frame start, where the UI's save natives run (the game
+// stay as set until set again. The snap, save and load commands run inside that frame's
+// update, after the rendering manager's frame start, where the UI's natives run (the game
 // commands of tests/e2e/ScriptedCommands.h). Blank lines and lines starting with # are skipped.
 
 #include <optional>
@@ -32,8 +36,10 @@ struct InputCommand {
         Wheel,
         Pointer,
         Close,
+        Dump,
         FailCreate,
         FailInitialize,
+        Snap,
         Save,
         Load,
         QuickSave,
@@ -42,8 +48,11 @@ struct InputCommand {
     int frame = 0; // 0 for the fail commands
     int code = 0;  // key code, mouse button index (0 left, 1 right, 2 middle), or slot index
     bool down = false;
-    int x = 0; // wheel notches, pointer x
+    int x = 0; // wheel notches, pointer x, dump rectangle
     int y = 0;
+    int width = 0; // dump rectangle; 0 for the whole frame
+    int height = 0;
+    std::string file; // dump
 };
 
 struct InputScript {
@@ -55,7 +64,7 @@ std::optional<InputScript> ParseInputScript(const std::string& text, const std::
                                             std::string* error);
 
 // Installs the scripted input devices and hands them the script. Close posts the close
-// request to the main window.
+// request to the main window; dumps are written at the Present of their frame.
 void InstallInputScript(const InputScript& script);
 
 } // namespace qztest

@@ -23,6 +23,7 @@ TEST(InputScript, EachCommandBecomesWhatTheDevicesAreToldAtItsFrame) {
                              "7 load 1023\n"
                              "8 qsave\n"
                              "9 qload\n"
+                             "10 snap\n"
                              "900 close\n"
                              "fail initialize\n";
     std::string error;
@@ -43,6 +44,7 @@ TEST(InputScript, EachCommandBecomesWhatTheDevicesAreToldAtItsFrame) {
         {InputCommand::Load, 7, 1023, false, 0, 0},
         {InputCommand::QuickSave, 8, 0, false, 0, 0},
         {InputCommand::QuickLoad, 9, 0, false, 0, 0},
+        {InputCommand::Snap, 10, 0, false, 0, 0},
         {InputCommand::Close, 900, 0, false, 0, 0},
         {InputCommand::FailInitialize, 0, 0, false, 0, 0},
     };
@@ -59,6 +61,25 @@ TEST(InputScript, EachCommandBecomesWhatTheDevicesAreToldAtItsFrame) {
     EXPECT_TRUE(qztest::ParseInputScript("", "empty", &error)->commands.empty());
 }
 
+TEST(InputScript, DumpsNameTheirFileAndRectangle) {
+    std::string error;
+    std::optional<qztest::InputScript> script =
+        qztest::ParseInputScript("7 dump /tmp/a.ppm\n8 dump b.ppm 40 400 720 96\n", "d", &error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->commands.size(), 2u);
+    const InputCommand& whole = script->commands[0];
+    EXPECT_EQ(whole.kind, InputCommand::Dump);
+    EXPECT_EQ(whole.frame, 7);
+    EXPECT_EQ(whole.file, "/tmp/a.ppm");
+    EXPECT_EQ(whole.width, 0);
+    const InputCommand& part = script->commands[1];
+    EXPECT_EQ(part.file, "b.ppm");
+    EXPECT_EQ(part.x, 40);
+    EXPECT_EQ(part.y, 400);
+    EXPECT_EQ(part.width, 720);
+    EXPECT_EQ(part.height, 96);
+}
+
 TEST(InputScript, ABadLineIsNamedWithItsNumber) {
     const struct {
         const char* line;
@@ -71,14 +92,15 @@ TEST(InputScript, ABadLineIsNamedWithItsNumber) {
         {"99999999999 close", "'99999999999' is not a frame number (1 or more)"},
         {"close", "'close' is not a frame number (1 or more)"},
         {"5", "a command must follow the frame number"},
-        {"5 jump",
-         "unknown command 'jump' (key, mouse, wheel, pointer, save, load, qsave, qload, close)"},
+        {"5 jump", "unknown command 'jump' (key, mouse, wheel, pointer, dump, snap, save, load, "
+                   "qsave, qload, close)"},
         {"5 save", "expected 'save N' with N a shown slot from 0 to 1023"},
         {"5 save -1", "expected 'save N' with N a shown slot from 0 to 1023"},
         {"5 load 1024", "expected 'load N' with N a shown slot from 0 to 1023"},
         {"5 load 1 2", "expected 'load N' with N a shown slot from 0 to 1023"},
         {"5 qsave 1", "'qsave' takes nothing after it"},
         {"5 qload now", "'qload' takes nothing after it"},
+        {"5 snap now", "'snap' takes nothing after it"},
         {"5 key return down", "unknown key 'return' (DirectInput names without DIK_: RETURN, "
                               "SPACE, LCONTROL ...)"},
         {"5 key DIK_RETURN down", "unknown key 'DIK_RETURN' (DirectInput names without DIK_: "
@@ -94,6 +116,11 @@ TEST(InputScript, ABadLineIsNamedWithItsNumber) {
         {"5 pointer 3", "expected 'pointer X Y' in window pixels"},
         {"5 pointer 3 y", "expected 'pointer X Y' in window pixels"},
         {"5 close now", "'close' takes nothing after it"},
+        {"5 dump", "expected 'dump NAME' or 'dump NAME X Y W H'"},
+        {"5 dump a.ppm 1 2 3", "expected 'dump NAME' or 'dump NAME X Y W H'"},
+        {"5 dump a.ppm 0 0 0 10", "expected 'dump NAME X Y W H' with X, Y from 0 and W, H from 1"},
+        {"5 dump a.ppm -1 0 10 10",
+         "expected 'dump NAME X Y W H' with X, Y from 0 and W, H from 1"},
         {"fail keyboard", "expected 'fail create' or 'fail initialize'"},
     };
     for (const auto& c : cases) {

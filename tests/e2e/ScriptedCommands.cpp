@@ -4,6 +4,7 @@
 #include "game/novel/NovelSystem.h"
 #include "game/state/SaveDataManager.h"
 #include "game/state/SaveGame.h"
+#include "presentation/renderer/RenderProcess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +35,7 @@ void RequestLoad(const std::string& path) {
 CScriptedGameCommands::CScriptedGameCommands(const InputScript& script) {
     for (const InputCommand& command : script.commands) {
         switch (command.kind) {
+        case InputCommand::Snap:
         case InputCommand::Save:
         case InputCommand::Load:
         case InputCommand::QuickSave:
@@ -57,6 +59,15 @@ void CScriptedGameCommands::AfterBeginFrame() {
 
 void CScriptedGameCommands::Run(const InputCommand& command) {
     switch (command.kind) {
+    case InputCommand::Snap:
+        // "void SnapNowFrame()".
+        if (CRenderProcessSceneNovel* process = CRenderProcessSceneNovel::GetInstancePtr()) {
+            process->RequestSnap();
+        } else {
+            std::fprintf(stderr, "qzgame_scripted: frame %d: no novel render process to snap\n",
+                         m_frame);
+        }
+        break;
     case InputCommand::Save:
         // "void Save(uint32 i)".
         SaveGame(GetSaveFilePath(ShownSlot(command.code)));

@@ -1,6 +1,6 @@
 #pragma once
-// The input script's game commands (save, load, qsave, qload), run by qzgame_scripted's frame
-// hook inside the frame's update, as the UI's save natives will run: each makes the calls of
+// The input script's game commands (snap, save, load, qsave, qload), run by qzgame_scripted's
+// frame hook inside the frame's update, as the UI's natives will run: each makes the calls of
 // its native.
 
 #include "game/app/GameMain.h"
