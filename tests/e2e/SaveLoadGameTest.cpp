@@ -93,9 +93,8 @@ struct Probe {
     const char* what;
 };
 constexpr Probe kProbes[] = {
-    {10, 10, "the wall"},       {10, 117, "the floor"},     {37, 60, "the door"},
-    {80, 100, "the rug"},       {120, 80, "Yuki's body"},   {120, 28, "her face"},
-    {104, 30, "the window"},
+    {10, 10, "the wall"},     {10, 117, "the floor"}, {37, 60, "the door"},    {80, 100, "the rug"},
+    {120, 80, "Yuki's body"}, {120, 28, "her face"},  {104, 30, "the window"},
 };
 
 unsigned ScreenOf(unsigned thumb) {

@@ -398,7 +398,7 @@ TEST_F(RendererPixels, TheProgramsNovelProcessSnapsTheScreenOfLayersZeroToTwo) {
         unsigned x, y;
         const char* what;
     } kProbes[] = {
-        {10, 10, "the wall"}, {10, 117, "the floor"},   {37, 60, "the door"},
+        {10, 10, "the wall"}, {10, 117, "the floor"},  {37, 60, "the door"},
         {80, 100, "the rug"}, {104, 30, "the window"}, {30, 90, "layer 2's picture"},
     };
     const auto screen = [](unsigned thumb) { return thumb * 5 + 2; };
@@ -445,8 +445,8 @@ TEST_F(RendererPixels, TheProgramsNovelProcessSnapsTheScreenOfLayersZeroToTwo) {
                 }
             }
             EXPECT_TRUE(qztest::Near(at(p.x, p.y), shown, 6))
-                << p.what << (pow2 ? ", rounded up" : "") << ": " << Hex(at(p.x, p.y))
-                << " for " << Hex(shown);
+                << p.what << (pow2 ? ", rounded up" : "") << ": " << Hex(at(p.x, p.y)) << " for "
+                << Hex(shown);
         }
         EXPECT_TRUE(qztest::Near(at(30, 90), qztest::kPictureColour, 6)) << Hex(at(30, 90));
         // Under the halves the snap holds the room's window, as beside them.
