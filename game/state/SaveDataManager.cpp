@@ -145,9 +145,11 @@ void CSaveDataInfoNode::Update(int slot) {
     m_thumbnailWidth = width;
     m_thumbnailHeight = height;
     if (bytes != 0) {
-        std::memset(m_thumbnail.get(), 0, bytes);
         const int copyWidth = std::min(width, recordWidth);
         const int copyHeight = std::min(height, recordHeight);
+        if (copyWidth < width || copyHeight < height) {
+            std::memset(m_thumbnail.get(), 0, bytes);
+        }
         for (int y = 0; y < copyHeight; ++y) {
             std::memcpy(m_thumbnail.get() + std::size_t(y) * std::size_t(width) * 3,
                         record.GetPixels() + std::size_t(y) * std::size_t(recordWidth) * 3,

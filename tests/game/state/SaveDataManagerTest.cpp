@@ -326,6 +326,11 @@ TEST_F(SlotThumbnails, ARecordOfAnotherSizeFillsTheOverlapAndLeavesTheRestBlack)
     node.Update(1);
     texels = Texels(node, 160, 120);
     EXPECT_EQ(texels[119 * 160 + 159], 0xFF000000u | 159u << 16 | 119u << 8 | 200);
+    // The smaller record again: nothing of the larger one stays outside it.
+    node.Update(0);
+    texels = Texels(node, 160, 120);
+    EXPECT_EQ(texels[59 * 160 + 80], 0xFF000000u);
+    EXPECT_EQ(texels[119 * 160 + 159], 0xFF000000u);
 }
 
 TEST_F(SlotThumbnails, TheQuickSaveShowsInItsNodeAsSlotMinusOne) {
