@@ -71,6 +71,21 @@ std::uint32_t Mix(std::uint32_t p, std::uint32_t q, double a) {
     return out;
 }
 
+// The 800x600 virtual screen the novel process sizes itself by, while it lives.
+class VirtualScreen {
+public:
+    VirtualScreen() : m_saved(g_ScreenMetrics) {
+        g_ScreenMetrics.windowWidth = 800;
+        g_ScreenMetrics.windowHeight = 600;
+        g_ScreenMetrics.windowWidthF = 800.0f;
+        g_ScreenMetrics.windowHeightF = 600.0f;
+    }
+    ~VirtualScreen() { g_ScreenMetrics = m_saved; }
+
+private:
+    ScreenMetrics m_saved;
+};
+
 class RendererPixels : public testing::Test {
 protected:
     void SetUp() override {
@@ -295,11 +310,7 @@ TEST_F(RendererPixels, ARenderBufferShowsWhatWasDrawnIntoItAndIsClearElsewhere) 
 // The novel scene's process composing a frame: a render buffer drawn through its layer and
 // shown by its renderer over a picture, layer 2 in the screen target, layer 3 over the copy.
 TEST_F(RendererPixels, TheNovelProcessComposesRenderBuffersLayersAndAnExactCopy) {
-    const ScreenMetrics saved = g_ScreenMetrics;
-    g_ScreenMetrics.windowWidth = 800;
-    g_ScreenMetrics.windowHeight = 600;
-    g_ScreenMetrics.windowWidthF = 800.0f;
-    g_ScreenMetrics.windowHeightF = 600.0f;
+    const VirtualScreen screen800x600;
     qztools::ScreenMembers members;
     CNovelSystem::SetMemberFactory(&members);
     CNovelSystem* system = CQZSingleton<CNovelSystem>::GetInstance();
@@ -370,18 +381,13 @@ TEST_F(RendererPixels, TheNovelProcessComposesRenderBuffersLayersAndAnExactCopy)
     CQZSingleton<CNovelSystem>::Release();
     CNovelSystem::SetMemberFactory(nullptr);
     RenderSystem::g_EnvironmentManager.DestroyAll();
-    g_ScreenMetrics = saved;
 }
 
 // The novel process as the program installs it, asked for a snapshot: the composed screen
 // scaled into the 160x120 snap image, layers 0 to 2 and never layer 3, also when the device
 // rounds the snap target up to 256x128.
 TEST_F(RendererPixels, TheProgramsNovelProcessSnapsTheScreenOfLayersZeroToTwo) {
-    const ScreenMetrics saved = g_ScreenMetrics;
-    g_ScreenMetrics.windowWidth = 800;
-    g_ScreenMetrics.windowHeight = 600;
-    g_ScreenMetrics.windowWidthF = 800.0f;
-    g_ScreenMetrics.windowHeightF = 600.0f;
+    const VirtualScreen screen800x600;
     ASSERT_EQ(CQZSingleton<CQZAppDeviceInfo>::GetInstance()->ChooseFormats(D3DFMT_X8R8G8B8, 0), 1);
     std::filesystem::copy_file(std::string(QZ_DEMO_DIR) + "/bg/room.png", m_dir / "room.png");
     CSnapImage* snap = CQZSingleton<CSnapImage>::GetInstance();
@@ -463,7 +469,6 @@ TEST_F(RendererPixels, TheProgramsNovelProcessSnapsTheScreenOfLayersZeroToTwo) {
     CQZSingleton<CAppCommonInfo>::Release();
     CQZSingleton<CQZAppDeviceInfo>::Release();
     RenderSystem::g_EnvironmentManager.DestroyAll();
-    g_ScreenMetrics = saved;
 }
 
 TEST_F(RendererPixels, TwoBillboardsDrawInOneBatch) {
