@@ -1,13 +1,15 @@
 // One payload into one record reader, then the record written back. Input: a byte choosing
 // the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, 5 Log,
 // 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, 10 NovelSystem, 11 the renderers, 12 the render
-// sources, modulo 13), a byte giving the flags', parameters' or effect channels' allocated
-// count, then the payload. The record read error is expected; anything else escaping, and any
-// sanitizer report, is a bug. The scene flow's and the novel machine's records name code
-// files: "bin\Scene.bin" is served from memory, every other name is missing. No sound engine
-// runs, so saved sound file names are looked up and their voices refused. The novel system has
-// its real renderers and render sources, set up as the sample game's settings make them; no
-// device runs, so every picture a record names fails to load and the stream must stay in step.
+// sources, 13 SnapImage, modulo 14), a byte giving the flags', parameters' or effect channels'
+// allocated count, then the payload. The record read error is expected; anything else
+// escaping, and any sanitizer report, is a bug. The scene flow's and the novel machine's
+// records name code files: "bin\Scene.bin" is served from memory, every other name is missing.
+// No sound engine runs, so saved sound file names are looked up and their voices refused. The
+// novel system has its real renderers and render sources, set up as the sample game's settings
+// make them; no device runs, so every picture a record names fails to load and the stream must
+// stay in step. Without a device the snap image makes no resources, and a file it names does
+// not load.
 
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
@@ -18,6 +20,7 @@
 #include "game/state/ConfigDataManager.h"
 #include "game/state/GameFlagsManager.h"
 #include "game/state/GameParameterManager.h"
+#include "game/state/SnapImage.h"
 #include "game/vm/VirtualCode.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* payload = data + 2;
     const std::size_t payloadSize = size - 2;
-    switch (data[0] % 13) {
+    switch (data[0] % 14) {
     case 0: {
         CGameFlagsManager flags;
         flags.Alloc(data[1]);
@@ -137,8 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 11:
     case 12:
-        ReadScreenRecord(data[0] % 13 == 11, payload, payloadSize);
+        ReadScreenRecord(data[0] % 14 == 11, payload, payloadSize);
         break;
+    case 13: {
+        CSnapImage snap;
+        ReadThenWrite(snap, payload, payloadSize);
+        snap.AfterLoad();
+        snap.Capture();
+        break;
+    }
     default: {
         ServeSceneCode();
         {

@@ -84,6 +84,17 @@ Bytes Novel(std::initializer_list<std::string> levels, std::size_t drop = 0) {
     return p.Drop(drop).Get();
 }
 
+// A SnapImage record of w x h grey pixels, the flag and the name.
+qztools::PayloadBuilder Snap(std::int32_t w, std::int32_t h, std::uint8_t flag,
+                             const std::string& name) {
+    qztools::PayloadBuilder p;
+    p.I32(w).I32(h);
+    for (std::int64_t i = 0; w > 0 && h > 0 && i < std::int64_t(w) * h * 3; ++i) {
+        p.Byte(0x80);
+    }
+    return p.Byte(flag).Str(name);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +156,12 @@ int main(int argc, char** argv) {
         {"novel_nested_missing", Record(10, 0, Novel({"bin\\Scene.bin", "bin\\gone.bin"}))},
         {"novel_no_code", Record(10, 0, Novel({""}))},
         {"novel_short", Record(10, 0, Novel({"bin\\Scene.bin"}, 5))},
+        {"snap_2x1", Record(13, 0, Snap(2, 1, 0, "").Get())},
+        {"snap_file_missing", Record(13, 0, Snap(0, 0, 1, "pic\\gone.png").Get())},
+        {"snap_negative", Record(13, 0, Snap(-1, 2, 0, "").Get())},
+        {"snap_too_wide", Record(13, 0, Snap(4097, 1, 0, "").Get())},
+        {"snap_pixels_short", Record(13, 0, qztools::PayloadBuilder().I32(4).I32(4).U32(0).Get())},
+        {"snap_no_name", Record(13, 0, Snap(1, 1, 1, "a.png").Drop(1).Get())},
     };
     for (const auto& input : inputs) {
         ok = Write(records / input.name, input.input) && ok;

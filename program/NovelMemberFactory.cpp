@@ -28,4 +28,5 @@ void CDefoNovelMemberFactory::InstallPorts(CNovelSystem& system) {
     InstallGamePorts(cpu);
     cpu.SetBGMManagerPort(&GetGameBGMManagerPort());
     cpu.SetLoopSEManagerPort(&GetGameLoopSEManagerPort());
+    cpu.SetSnapImagePort(&m_snapImage);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The novel system's members as the program has them: the text buffers, the renderers and the
 // render sources, the voice line over the system's own voice buffer, the input questions over
-// the virtual input device, and on its machine every port of the game library's components.
-// The other presentation members are not built yet, so none is made.
+// the virtual input device, and on its machine every port of the game library's components,
+// the snap image's among them. The other presentation members are not built yet, so none is
+// made.
 
 #include "game/novel/NovelSystem.h"
+#include "game/state/StatePorts.h"
 #include "program/InputPort.h"
 
 class CDefoNovelMemberFactory : public INovelMemberFactory {
@@ -18,4 +20,5 @@ public:
 
 private:
     CVirtualInputPort m_input;
+    CDefoSnapImagePort m_snapImage;
 };

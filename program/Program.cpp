@@ -62,10 +62,12 @@ GameWiring CProgram::Wiring() {
     return wiring;
 }
 
-int ProgramMain() {
+int ProgramMain(IFrameHookPort* frameHook) {
     // Static, so the ports outlive every singleton the run creates.
     static CProgram program;
-    const int status = GameMain(program.Wiring());
+    GameWiring wiring = program.Wiring();
+    wiring.frameHook = frameHook;
+    const int status = GameMain(wiring);
     ReleaseGameManagers();
     // Its texture and quad leave their registries while those still exist.
     CQZSingleton<QZResolutionAdjuster>::Release();

@@ -24,8 +24,9 @@ private:
     qzgdi::LogSink m_previousFontSink;
 };
 
-// The whole program as qzgame runs it; its exit status.
-int ProgramMain();
+// The whole program as qzgame runs it; its exit status. The scripted runs of the tests hand in
+// a frame hook; qzgame never does.
+int ProgramMain(IFrameHookPort* frameHook = nullptr);
 
 // The game's managers, last made first, while every holder and registry they reach still
 // exists: the holders are templates, whose static destruction keeps no order, and a manager's

@@ -1,14 +1,17 @@
 #pragma once
 // The scenes the scene flow starts, as the program makes them: the novel scene over the novel
-// system with the program's render process and settings script. The movie scene is not built
-// yet: each request is one log line and no scene, so the flow goes on as for an unknown kind.
+// system with the program's render process, its thumbnail capture, the settings script and the
+// save games. The movie scene is not built yet: each request is one log line and no scene, so
+// the flow goes on as for an unknown kind.
 
+#include "game/scene/SaveGamePort.h"
 #include "game/scene/ScenePorts.h"
 #include "program/NovelScenePorts.h"
+#include "program/SnapCapturePort.h"
 
 class CProgramSceneFactory : public ISceneFactoryPort {
 public:
-    // The novel scenes get the program's render process and settings script.
+    // The novel scenes get the program's ports.
     CProgramSceneFactory() = default;
     // Or these ports, for tests.
     explicit CProgramSceneFactory(const NovelScenePorts& novelPorts) : m_novelPorts(novelPorts) {}
@@ -21,8 +24,10 @@ public:
     const NovelScenePorts& GetNovelPorts() const { return m_novelPorts; }
 
 private:
-    CDefoNovelRenderProcessPort m_renderProcess;
+    CDefoSnapCapturePort m_snapCapture;
+    CDefoNovelRenderProcessPort m_renderProcess{&m_snapCapture};
     CDefoNovelSettingPort m_novelSetting;
-    // The dialogs and save games are not built yet; those are not set.
-    NovelScenePorts m_novelPorts{&m_renderProcess, &m_novelSetting};
+    CDefoSaveGamePort m_saveGame;
+    // The dialogs are not built yet.
+    NovelScenePorts m_novelPorts{&m_renderProcess, &m_novelSetting, nullptr, &m_saveGame};
 };

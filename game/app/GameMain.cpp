@@ -49,6 +49,7 @@ int RunGameInWorkingFolder(const GameWiring& wiring) {
         return 1;
     }
     CMainApp app(wiring.sceneFactory);
+    app.SetFrameHook(wiring.frameHook);
     return RunMainApp(app);
 }
 

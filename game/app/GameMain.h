@@ -4,10 +4,20 @@
 class CMainApp;
 class ISceneFactoryPort;
 
+// A step inside every frame's update, after the rendering manager's frame start and before the
+// scenes update: where the UI natives will run. The scripted runs of the tests take it; the
+// player's program never sets one.
+class IFrameHookPort {
+public:
+    virtual ~IFrameHookPort() = default;
+    virtual void AfterBeginFrame() = 0;
+};
+
 // What the program hands the game from the layers above it. Unset members leave those parts
 // out, as their ports say.
 struct GameWiring {
     ISceneFactoryPort* sceneFactory = nullptr;
+    IFrameHookPort* frameHook = nullptr;
 };
 
 // The whole program: the executable's folder becomes the working folder, then the rest below.

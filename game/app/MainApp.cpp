@@ -28,6 +28,8 @@
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SystemInfoPort.h"
 #include "game/state/ConfigDataManager.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SnapImage.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
 
@@ -178,14 +180,21 @@ int CMainApp::Init() {
     if (ISystemInfoPort* systemInfo = GetSystemInfoPort()) {
         systemInfo->Run("AS\\InitSystem.as");
     }
-    // 14. snapshot: register the snap image under "SnapImage", 0
+    // 14. The snap image joins every save game as ("SnapImage", 0).
+    if (CSnapImage* snap = CQZSingleton<CSnapImage>::GetInstance()) {
+        snap->Register("SnapImage", 0);
+    }
     // 15. The player's settings from "cfg.cfg" over the script's defaults; may request full
     //     screen. From here on the exit stores them.
     LoadConfigFile();
     // 16. The scene flow: "bin\Scene.bin" into the scene-flow machine. A missing file is
     //     logged by the file layer and start-up goes on.
     m_sceneManager.Start();
-    // 17. save slots: the save-slot view's top row to 0
+    // 17. The save-slot view at slot 0, by the rule of the script's SetSaveViewTop: the slots
+    //     are read now.
+    if (CSaveDataManager* slots = CQZSingleton<CSaveDataManager>::GetInstance()) {
+        slots->SetViewTop(0);
+    }
     // 18. The screen adjuster: a new quad mesh, then the virtual screen for the full-screen
     //     size.
     if (QZResolutionAdjuster* adjuster = CQZSingleton<QZResolutionAdjuster>::GetInstance()) {
@@ -253,6 +262,9 @@ void CMainApp::Frame() {
     // 3. The rendering manager empties its tables, then the render process updates.
     if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
         rendering->BeginFrame();
+    }
+    if (m_pFrameHook != nullptr) {
+        m_pFrameHook->AfterBeginFrame();
     }
     // 4. The scene flow and every scene on the stack.
     m_sceneManager.Update();

@@ -5,6 +5,7 @@
 #include "engine/app/QZDirectXApp.h"
 #include "engine/graphics/DirectXGraphicsPort.h"
 #include "game/app/AppKeyEvent.h"
+#include "game/app/GameMain.h"
 #include "game/scene/SceneManager.h"
 
 // The window-class name and the first caption; the scenario may set another caption.
@@ -31,6 +32,8 @@ public:
     bool StartupFailed() const { return m_startupFailed; }
 
     CSceneManager& GetSceneManager() { return m_sceneManager; }
+    // Run in every frame after the rendering manager's frame start; null for none.
+    void SetFrameHook(IFrameHookPort* hook) { m_pFrameHook = hook; }
 
 protected:
     // The game is back in its window; the full-screen flag follows without a new request.
@@ -38,6 +41,7 @@ protected:
 
 private:
     CDirectXGraphicsPort m_graphicsPort;
+    IFrameHookPort* m_pFrameHook = nullptr;
     bool m_startupFailed = false;
     // Exit restores the timer resolution only when Init raised it.
     bool m_timerPeriodRaised = false;

@@ -23,3 +23,14 @@ bool IsValidSaveNamePattern(const std::string& pattern);
 // Slot -1: the quick-save path; any other slot: the pattern formatted with the slot number
 // (slot 3 gives "save_00003.sav" by default).
 std::string GetSaveFilePath(int slot);
+
+// Every registered saved object's record into the file, through a temporary file and a rename:
+// a failed save keeps the old file. False, with one log line naming the file, on any error.
+bool SaveGame(const std::string& path);
+// The file reads as a container and holds a record for every registered key; extra records
+// are ignored. Nothing is logged and nothing changes; the reason goes to reason when given.
+bool CanLoadGame(const std::string& path, std::string* reason = nullptr);
+// The checks of CanLoadGame, then every before-load hook, every load and every after-load
+// hook. A record that fails part-way puts back the state from before the load, so no mix of
+// two games is left. False, with one log line naming the file (and the record), on any error.
+bool LoadGame(const std::string& path);

@@ -91,9 +91,16 @@ void SaveObjectNode(ISavedObject<Tag>& object, SaveDataLoader3::SaveData& data) 
 
 template <class Tag>
 void LoadObjectNode(ISavedObject<Tag>& object, const SaveDataLoader3::SaveData& data) {
+    const CSaveDataKey key = object.GetKey();
     SaveDataLoader3::save_istream in;
-    data.GetReader(object.GetKey(), in);
-    object.Load(in, in.Get());
+    data.GetReader(key, in);
+    try {
+        object.Load(in, in.Get());
+    } catch (const SaveDataLoader3::read_error& e) {
+        // The owner's reason, with the record it came from.
+        throw SaveDataLoader3::read_error("record [" + key.name + "] " + std::to_string(key.id) +
+                                          ": " + e.what());
+    }
 }
 
 namespace {

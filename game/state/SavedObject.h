@@ -88,8 +88,8 @@ private:
 // (std::runtime_error).
 template <class Tag>
 void SaveObjectNode(ISavedObject<Tag>& object, SaveDataLoader3::SaveData& data);
-// The object reads its record with the container's version; a key the container lacks raises
-// SaveDataLoader3::read_error.
+// The object reads its record with the container's version; a key the container lacks, and a
+// malformed record (its reason prefixed with the key), raise SaveDataLoader3::read_error.
 template <class Tag>
 void LoadObjectNode(ISavedObject<Tag>& object, const SaveDataLoader3::SaveData& data);
 

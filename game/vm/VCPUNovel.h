@@ -87,6 +87,7 @@ public:
     std::string_view GetCurrentFileName() const;
 
     void SetSnapImagePort(ISnapImagePort* port) { m_pSnapImage = port; }
+    ISnapImagePort* GetSnapImagePort() const { return m_pSnapImage; }
 
 protected:
     bool IsSkipActive() override;

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qzd3d9 {
 
 UINT BytesPerPixel(D3DFORMAT format) {
@@ -34,8 +38,20 @@ bool HasUnusedAlphaBits(D3DFORMAT format) {
 void FillUnusedAlpha(D3DFORMAT format, void* row, UINT pixels) {
     auto* bytes = static_cast<std::uint8_t*>(row);
     if (format == D3DFMT_X8R8G8B8) {
-        for (UINT i = 0; i < pixels; ++i) {
-            bytes[i * 4 + 3] = 0xFF;
+        UINT i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: read-backs of whole targets pass through here.
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (; i + 4 <= pixels; i += 4) {
+            auto* at = reinterpret_cast<__m128i*>(bytes + std::size_t(i) * 4);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), alpha));
+        }
+#endif
+        for (; i < pixels; ++i) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, bytes + std::size_t(i) * 4, 4);
+            pixel |= 0xFF000000u;
+            std::memcpy(bytes + std::size_t(i) * 4, &pixel, 4);
         }
     } else if (format == D3DFMT_X1R5G5B5) {
         for (UINT i = 0; i < pixels; ++i) {

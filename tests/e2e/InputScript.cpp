@@ -19,6 +19,8 @@ namespace {
 // Numbers a script may hold: the wheel's notches in 120ths stay well inside a LONG.
 constexpr int kMaxNotches = 10000;
 constexpr int kMaxPixel = 100000;
+// As many slots as a screen may show.
+constexpr int kMaxSlot = 1023;
 
 std::optional<int> Integer(const std::string& token, int min, int max) {
     int value = 0;
@@ -138,13 +140,33 @@ InputCommand ParseLine(const std::vector<std::string>& t, std::string& error) {
                 c.height = *h;
             }
         }
+    } else if (command == "save" || command == "load") {
+        c.kind = command == "save" ? InputCommand::Save : InputCommand::Load;
+        std::optional<int> slot = args == 1 ? Integer(t[2], 0, kMaxSlot) : std::nullopt;
+        if (!slot) {
+            error = "expected '" + command + " N' with N a shown slot from 0 to " +
+                    std::to_string(kMaxSlot);
+        } else {
+            c.code = *slot;
+        }
+    } else if (command == "snap") {
+        c.kind = InputCommand::Snap;
+        if (args != 0) {
+            error = "'snap' takes nothing after it";
+        }
+    } else if (command == "qsave" || command == "qload") {
+        c.kind = command == "qsave" ? InputCommand::QuickSave : InputCommand::QuickLoad;
+        if (args != 0) {
+            error = "'" + command + "' takes nothing after it";
+        }
     } else if (command == "close") {
         c.kind = InputCommand::Close;
         if (args != 0) {
             error = "'close' takes nothing after it";
         }
     } else {
-        error = "unknown command '" + command + "' (key, mouse, wheel, pointer, dump, close)";
+        error = "unknown command '" + command +
+                "' (key, mouse, wheel, pointer, dump, snap, save, load, qsave, qload, close)";
     }
     return c;
 }
@@ -243,6 +265,13 @@ void InstallInputScript(const InputScript& script) {
             break;
         case InputCommand::FailInitialize:
             fake::GetScript().initialize = DIERR_GENERIC;
+            break;
+        case InputCommand::Snap:
+        case InputCommand::Save:
+        case InputCommand::Load:
+        case InputCommand::QuickSave:
+        case InputCommand::QuickLoad:
+            // The game's own commands: the frame hook runs them.
             break;
         }
     }

@@ -6,6 +6,12 @@
 //   FRAME mouse left|right|middle down|up
 //   FRAME wheel N                   N notches, positive away from the player
 //   FRAME pointer X Y               the cursor, in pixels of the game's window
+//   FRAME snap                      the thumbnail of the frame asked of the novel render process
+//   FRAME save N                    the game into slot view top + N, then the slots read again
+//   FRAME load N                    the load of slot view top + N requested of the novel scene
+//   FRAME qsave                     the game into the quick save
+//   FRAME qload                     the quick save's slot read; when it is there, its load
+//                                   requested of the novel scene
 //   FRAME close                     the window's close button, after that frame
 //   FRAME dump NAME [X Y W H]       that frame's back buffer, or the rectangle of it, to the
 //                                   file NAME as a binary PPM; a frame that is not drawn
@@ -13,7 +19,9 @@
 //   fail create|initialize          DirectInput cannot be made / initialised
 //
 // FRAME counts the game's frames from 1 (each frame polls the devices once). Keys and buttons
-// stay as set until set again. Blank lines and lines starting with # are skipped.
+// stay as set until set again. The snap, save and load commands run inside that frame's
+// update, after the rendering manager's frame start, where the UI's natives run (the game
+// commands of tests/e2e/ScriptedCommands.h). Blank lines and lines starting with # are skipped.
 
 #include <optional>
 #include <string>
@@ -22,9 +30,23 @@
 namespace qztest {
 
 struct InputCommand {
-    enum Kind { Key, Mouse, Wheel, Pointer, Close, Dump, FailCreate, FailInitialize } kind;
+    enum Kind {
+        Key,
+        Mouse,
+        Wheel,
+        Pointer,
+        Close,
+        Dump,
+        FailCreate,
+        FailInitialize,
+        Snap,
+        Save,
+        Load,
+        QuickSave,
+        QuickLoad,
+    } kind;
     int frame = 0; // 0 for the fail commands
-    int code = 0;  // key code, or mouse button index (0 left, 1 right, 2 middle)
+    int code = 0;  // key code, mouse button index (0 left, 1 right, 2 middle), or slot index
     bool down = false;
     int x = 0; // wheel notches, pointer x, dump rectangle
     int y = 0;

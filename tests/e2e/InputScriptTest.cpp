@@ -19,6 +19,11 @@ TEST(InputScript, EachCommandBecomesWhatTheDevicesAreToldAtItsFrame) {
                              "2 mouse middle down\n"
                              "4 wheel -2\n"
                              "5 pointer 400 -3\n"
+                             "6 save 1\n"
+                             "7 load 1023\n"
+                             "8 qsave\n"
+                             "9 qload\n"
+                             "10 snap\n"
                              "900 close\n"
                              "fail initialize\n";
     std::string error;
@@ -35,6 +40,11 @@ TEST(InputScript, EachCommandBecomesWhatTheDevicesAreToldAtItsFrame) {
         {InputCommand::Mouse, 2, 2, true, 0, 0},
         {InputCommand::Wheel, 4, 0, false, -2, 0},
         {InputCommand::Pointer, 5, 0, false, 400, -3},
+        {InputCommand::Save, 6, 1, false, 0, 0},
+        {InputCommand::Load, 7, 1023, false, 0, 0},
+        {InputCommand::QuickSave, 8, 0, false, 0, 0},
+        {InputCommand::QuickLoad, 9, 0, false, 0, 0},
+        {InputCommand::Snap, 10, 0, false, 0, 0},
         {InputCommand::Close, 900, 0, false, 0, 0},
         {InputCommand::FailInitialize, 0, 0, false, 0, 0},
     };
@@ -82,7 +92,15 @@ TEST(InputScript, ABadLineIsNamedWithItsNumber) {
         {"99999999999 close", "'99999999999' is not a frame number (1 or more)"},
         {"close", "'close' is not a frame number (1 or more)"},
         {"5", "a command must follow the frame number"},
-        {"5 jump", "unknown command 'jump' (key, mouse, wheel, pointer, dump, close)"},
+        {"5 jump", "unknown command 'jump' (key, mouse, wheel, pointer, dump, snap, save, load, "
+                   "qsave, qload, close)"},
+        {"5 save", "expected 'save N' with N a shown slot from 0 to 1023"},
+        {"5 save -1", "expected 'save N' with N a shown slot from 0 to 1023"},
+        {"5 load 1024", "expected 'load N' with N a shown slot from 0 to 1023"},
+        {"5 load 1 2", "expected 'load N' with N a shown slot from 0 to 1023"},
+        {"5 qsave 1", "'qsave' takes nothing after it"},
+        {"5 qload now", "'qload' takes nothing after it"},
+        {"5 snap now", "'snap' takes nothing after it"},
         {"5 key return down", "unknown key 'return' (DirectInput names without DIK_: RETURN, "
                               "SPACE, LCONTROL ...)"},
         {"5 key DIK_RETURN down", "unknown key 'DIK_RETURN' (DirectInput names without DIK_: "

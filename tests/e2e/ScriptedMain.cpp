@@ -1,10 +1,12 @@
 // qzgame_scripted: the program as qzgame runs it, its input read from the script named by
-// QZ_INPUT_SCRIPT (the commands are in tests/e2e/InputScript.h) instead of the devices. Without
-// the variable nothing is pressed. A script that cannot be read or parsed is one line on
+// QZ_INPUT_SCRIPT (the commands are in tests/e2e/InputScript.h) instead of the devices, and the
+// script's save and load commands run in the frames they name. Without the variable nothing is
+// pressed. A script that cannot be read or parsed is one line on
 // standard error and status 2, before the game starts.
 
 #include "program/Program.h"
 #include "tests/e2e/InputScript.h"
+#include "tests/e2e/ScriptedCommands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,5 +35,6 @@ int main() {
         return 2;
     }
     qztest::InstallInputScript(*script);
-    return ProgramMain();
+    static qztest::CScriptedGameCommands commands(*script);
+    return ProgramMain(&commands);
 }

@@ -3,6 +3,7 @@
 #include "engine/input/VirtualInputDevice.h"
 #include "game/app/GamePorts.h"
 #include "game/novel/MessageLogManager.h"
+#include "game/state/SnapImage.h"
 #include "platform/dinput/DInput.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
@@ -28,6 +29,12 @@ TEST_F(ProgramNovelMembers, TheMachineGetsTheGamePortsAndTheVoiceItsBuffer) {
     EXPECT_NE(cpu.GetAppPort(), nullptr);
     EXPECT_EQ(cpu.GetBGMManagerPort(), &GetGameBGMManagerPort());
     EXPECT_EQ(cpu.GetLoopSEManagerPort(), &GetGameLoopSEManagerPort());
+    // Instruction 82 reaches the snap image's singleton.
+    ASSERT_NE(cpu.GetSnapImagePort(), nullptr);
+    CQZSingleton<CSnapImage>::GetInstance()->SetFileFlag(1);
+    cpu.GetSnapImagePort()->SetFileFlag(0);
+    EXPECT_EQ(CQZSingleton<CSnapImage>::GetInstance()->GetFileFlag(), 0);
+    CQZSingleton<CSnapImage>::Release();
     ASSERT_NE(system.GetVoiceBufferPort(), nullptr);
     EXPECT_FALSE(system.GetVoiceBufferPort()->Load(""));
     EXPECT_FALSE(system.GetVoiceBuffer().IsLoaded());

@@ -151,6 +151,7 @@ TEST_F(ProgramNovelPorts, TheNovelSceneGetsTheProgramsPorts) {
     EXPECT_NE(dynamic_cast<CDefoNovelRenderProcessPort*>(scenes.GetNovelPorts().renderProcess),
               nullptr);
     EXPECT_NE(dynamic_cast<CDefoNovelSettingPort*>(scenes.GetNovelPorts().novelSetting), nullptr);
+    EXPECT_NE(dynamic_cast<CDefoSaveGamePort*>(scenes.GetNovelPorts().saveGame), nullptr);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "game/novel/NovelSystem.h"
 #include "game/scene/SceneManager.h"
 #include "game/scene/SceneNovel.h"
+#include "game/state/GameParameterManager.h"
+#include "game/state/SaveGame.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
 #include "program/Program.h"
 #include "tests/game/scene/NovelSceneSupport.h"
@@ -53,6 +55,39 @@ TEST_F(ProgramNovelScene, ANovelSceneRunsItsStoryOnTheNovelSystem) {
     EXPECT_EQ(system->GetScenarioName(), "bin\\story.bin");
     EXPECT_EQ(m_driver.Folder().Count("No novel scene"), 0);
     EXPECT_FALSE(scenes.LoadScenario("bin\\missing.bin"));
+}
+
+// The load request reaches the save games: a save the story made comes back through the load
+// sequence, and a file that is no save is dropped with the story going on.
+TEST_F(ProgramNovelScene, TheLoadSequenceLoadsThroughTheSaveGames) {
+    m_driver.AddCode("bin\\story.bin",
+                     "    push imm:1\n    pop param:0\n    yield Y_CLICK\n"
+                     "    push imm:2\n    pop param:0\n    yield Y_CLICK\n",
+                     VmMachine::Novel);
+    ISceneFactoryPort& scenes = *m_program.Wiring().sceneFactory;
+    m_driver.Start(scenes, qztest::FrameDriver::OneStory("bin\\\\story.bin"));
+    CQZSingleton<CGameParameterManager>::GetInstance()->Alloc(4);
+    m_driver.Frames(2);
+    ASSERT_EQ(m_driver.Scene()->GetState(), kNovelClickWait);
+    ASSERT_EQ(CQZSingleton<CGameParameterManager>::GetInstance()->Get(0), 1);
+    ASSERT_TRUE(SaveGame("q.sav"));
+    m_driver.Folder().Put("damaged.sav", qztest::Bytes{1, 2, 3});
+
+    CNovelSystem& system = *CQZSingleton<CNovelSystem>::GetInstance();
+    system.SetPendingLoadPath("damaged.sav");
+    system.SetRequest(kRequestLoad);
+    m_driver.Frames(1);
+    EXPECT_EQ(m_driver.Folder().Count("The saved game [damaged.sav] cannot be loaded"), 1);
+    EXPECT_EQ(m_driver.Scene()->GetState(), kNovelClickWait);
+
+    // The running game moves on; the load brings back the saved one.
+    CQZSingleton<CGameParameterManager>::GetInstance()->Set(0, 2);
+    system.SetPendingLoadPath("q.sav");
+    system.SetRequest(kRequestLoad);
+    m_driver.Frames(62);
+    EXPECT_EQ(m_driver.Folder().Count("Failed to load the game"), 0) << m_driver.Folder().Text();
+    EXPECT_EQ(CQZSingleton<CGameParameterManager>::GetInstance()->Get(0), 1);
+    EXPECT_EQ(m_driver.Scene()->GetState(), kNovelClickWait);
 }
 
 // The title chimes in its first frame and ends a second later; the story's theme starts in the

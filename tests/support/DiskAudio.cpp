@@ -74,4 +74,47 @@ std::vector<double> RmsPerWindow(const DiskAudio& audio, std::size_t start, std:
     return rms;
 }
 
+std::vector<double> ToneLevelPerWindow(const DiskAudio& audio, double hz, std::size_t window) {
+    std::vector<double> levels;
+    if (window < 2 || audio.channels <= 0) {
+        return levels;
+    }
+    const double pi = std::acos(-1.0);
+    const double coefficient = 2.0 * std::cos(2.0 * pi * hz / audio.rate);
+    for (std::size_t at = 0; at + window <= audio.Frames(); at += window) {
+        // Goertzel's recurrence at the one frequency.
+        double s1 = 0.0;
+        double s2 = 0.0;
+        for (std::size_t i = 0; i < window; ++i) {
+            double mean = 0.0;
+            for (int c = 0; c < audio.channels; ++c) {
+                mean += audio.samples[(at + i) * audio.channels + c];
+            }
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(window - 1));
+            const double s = mean / audio.channels * hann + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
+        // The Hann window keeps half of a tone's amplitude sum.
+        levels.push_back(2.0 * std::sqrt(power) / (0.5 * double(window)));
+    }
+    return levels;
+}
+
+std::vector<Burst> RunsAbove(const std::vector<double>& levels, double threshold) {
+    std::vector<Burst> runs;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] <= threshold) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().start + runs.back().length == i) {
+            ++runs.back().length;
+        } else {
+            runs.push_back(Burst{i, 1});
+        }
+    }
+    return runs;
+}
+
 } // namespace qztest

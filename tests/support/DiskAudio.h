@@ -34,4 +34,11 @@ std::vector<Burst> FindBursts(const DiskAudio& audio, float threshold, std::size
 // that would run past the end is left out.
 std::vector<double> RmsPerWindow(const DiskAudio& audio, std::size_t start, std::size_t window);
 
+// The amplitude of the tone of `hz` in the channels' mean, per consecutive window of window
+// frames from frame 0, Hann-weighted so that tones a few windows' bins away hardly leak in.
+std::vector<double> ToneLevelPerWindow(const DiskAudio& audio, double hz, std::size_t window);
+
+// Runs of consecutive levels above threshold, as (first index, count).
+std::vector<Burst> RunsAbove(const std::vector<double>& levels, double threshold);
+
 } // namespace qztest

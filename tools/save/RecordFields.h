@@ -1,10 +1,13 @@
 #pragma once
-// The payloads of the records the inspector knows, field by field: Config, CGShown, Readed,
-// GameFlags and GameParameter.
+// The payloads of the records the inspector knows, field by field, decoded from their layouts
+// on its own (the tools see only the engine), so they also check the game's writers: the
+// config records Config, CGShown and Readed, and the save-game records GameFlags,
+// GameParameter, SnapImage, Log, NovelSystem, SceneManager, BGM, LoopSE and SE.
 
 #include "engine/file/SaveData.h"
 
 #include <string>
+#include <vector>
 
 namespace qztools {
 
@@ -13,5 +16,10 @@ namespace qztools {
 // malformed; the listing goes on with the next record.
 bool DumpContainerFields(const SaveDataLoader3::SaveData& data, std::string& out,
                          std::string& error);
+
+// The "SnapImage" record's pixels as a binary PPM (P6, maxval 255). False, with the reason in
+// error, when data has no such record or it is malformed.
+bool SnapImagePpm(const SaveDataLoader3::SaveData& data, std::vector<unsigned char>& ppm,
+                  std::string& error);
 
 } // namespace qztools

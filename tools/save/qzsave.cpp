@@ -2,9 +2,11 @@
 // container code.
 //   qzsave pack -o OUT [--mask M] NAME:ID=FILE...
 //   qzsave dump [--mask M] [--fields] FILE
+//   qzsave thumb [--mask M] FILE -o OUT.ppm
 
 #include "engine/file/SaveData.h"
 #include "tools/common/ToolArgs.h"
+#include "tools/common/ToolFiles.h"
 #include "tools/save/RecordFields.h"
 #include "tools/save/SaveContainerWriter.h"
 
@@ -15,7 +17,8 @@
 namespace {
 
 constexpr char kUsage[] = "usage: qzsave pack -o OUT [--mask M] NAME:ID=FILE...\n"
-                          "       qzsave dump [--mask M] [--fields] FILE\n";
+                          "       qzsave dump [--mask M] [--fields] FILE\n"
+                          "       qzsave thumb [--mask M] FILE -o OUT.ppm\n";
 
 int Fail(const std::string& message) {
     return qztools::ToolFailure("qzsave", message);
@@ -40,7 +43,7 @@ int main(int argc, char** argv) {
     std::string error;
     while (args.More()) {
         std::string arg = args.Next();
-        if (arg == "-o" && command == "pack") {
+        if (arg == "-o" && (command == "pack" || command == "thumb")) {
             if (!args.Value(arg, output, error)) {
                 return Usage(error);
             }
@@ -97,6 +100,25 @@ int main(int argc, char** argv) {
             return Fail("cannot write the listing");
         }
         return wellFormed ? 0 : Fail(operands[0] + ": " + fault);
+    }
+    if (command == "thumb") {
+        if (operands.size() != 1 || output.empty()) {
+            return Usage("thumb needs one file and -o OUT.ppm");
+        }
+        SaveDataLoader3::SaveData data;
+        try {
+            ReadSaveDataHostFile(operands[0], data, mask);
+        } catch (const SaveDataLoader3::read_error& e) {
+            return Fail(e.what());
+        }
+        std::vector<unsigned char> ppm;
+        if (!qztools::SnapImagePpm(data, ppm, error)) {
+            return Fail(operands[0] + ": " + error);
+        }
+        if (!qztools::WriteWholeFile(output, ppm.data(), ppm.size())) {
+            return Fail("cannot write " + output);
+        }
+        return 0;
     }
     return Usage("unknown command " + command);
 }

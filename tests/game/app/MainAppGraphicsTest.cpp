@@ -31,6 +31,8 @@
 #include "game/app/GameMain.h"
 #include "game/app/MainApp.h"
 #include "game/state/ConfigDataManager.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SnapImage.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/sound/BGMManager.h"
 #include "game/sound/LoopSEManager.h"
@@ -89,6 +91,8 @@ protected:
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CSnapImage>::Release();
+        CQZSingleton<CSaveDataManager>::Release();
         g_AppSetting.ResetToDefaults();
         g_ScreenMetrics = ScreenMetrics{};
         script = &qzd3d9::fake::Install();
@@ -104,6 +108,8 @@ protected:
         CQZSingleton<CVirtualInputDevice>::Release();
         // Start-up reads the settings file.
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CSnapImage>::Release();
+        CQZSingleton<CSaveDataManager>::Release();
         CQZSingleton<QZResolutionAdjuster>::Release();
         g_Windowed = 1;
         g_DeviceState = kDeviceReady;

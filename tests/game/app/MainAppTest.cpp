@@ -7,6 +7,7 @@
 #include "engine/file/QZFileArchiveSystem.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/RenderingManager.h"
 #include "engine/render/QZResolutionAdjuster.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
@@ -16,6 +17,8 @@
 #include "game/app/SystemInfoPort.h"
 #include "game/scene/ScenePorts.h"
 #include "game/state/ConfigDataManager.h"
+#include "game/state/SaveDataManager.h"
+#include "game/state/SnapImage.h"
 #include "generated/BuildKeys.h"
 #include "platform/dinput/fake/FakeDInput.h"
 #include "platform/win32/Messages.h"
@@ -23,8 +26,8 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 #include "platform/xaudio2/fake/FakeXAudio2.h"
-#include "tests/game/vm/VmTestSupport.h"
 #include "tests/game/app/ScopedAppSetting.h"
+#include "tests/game/vm/VmTestSupport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/InputFixtures.h"
 #include "tests/support/ShellFixtures.h"
@@ -101,6 +104,8 @@ protected:
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CSnapImage>::Release();
+        CQZSingleton<CSaveDataManager>::Release();
         Events().clear();
         g_AppSetting.ResetToDefaults();
         g_ScreenMetrics = ScreenMetrics{};
@@ -110,6 +115,8 @@ protected:
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<CSnapImage>::Release();
+        CQZSingleton<CSaveDataManager>::Release();
         CQZSingleton<QZResolutionAdjuster>::Release();
     }
 
@@ -286,6 +293,41 @@ TEST_F(MainApp, EveryFrameClearsTheForceDrawWordFirst) {
     };
     EXPECT_EQ(RunMainApp(app), 0);
     EXPECT_EQ(afterFrame, (std::vector<int>{0, 0, 0}));
+}
+
+// The frame hook runs in every frame after the rendering manager's frame start: a snapshot
+// requested there is not cleared before the frame is drawn.
+TEST_F(MainApp, TheFrameHookRunsAfterTheFrameStartInEveryFrame) {
+    class Process : public RenderSystem::IRenderProcess {
+    public:
+        void Initialize() override {}
+        void Update() override { Events().push_back("frame start"); }
+        void Render() override {}
+    };
+    class Hook : public IFrameHookPort {
+    public:
+        void AfterBeginFrame() override { Events().push_back("hook"); }
+    } hook;
+    ProbeApp app;
+    app.SetFrameHook(&hook);
+    app.onFrame = [&](ProbeApp& a) {
+        if (a.frames == 1) {
+            CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()->SetRenderProcess(
+                new Process());
+        }
+        if (a.frames == 3) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    std::vector<std::string> frames;
+    for (const std::string& event : Events()) {
+        if (event == "Frame" || event == "frame start" || event == "hook") {
+            frames.push_back(event);
+        }
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"Frame", "hook", "Frame", "frame start", "hook",
+                                                "Frame", "frame start", "hook"}));
 }
 
 // Frames that run late are not drawn, but every frame waits once: the schedule advances by one

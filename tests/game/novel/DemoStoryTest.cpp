@@ -5,6 +5,8 @@
 #include "engine/core/QZSingleton.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/state/ConfigDataManager.h"
+#include "game/state/GameParameterManager.h"
+#include "game/state/StatePorts.h"
 #include "platform/win32/CodePage.h"
 #include "tests/game/novel/NovelTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -35,10 +37,17 @@ protected:
         config.InitConfigValue(21, 1);
         System().GetCharacterInfo().SetCharSetting("yuki", 20, 2, 21);
         System().GetCharacterInfo().SetCharSetting("haru", 20, 3, 21);
+        CQZSingleton<CGameParameterManager>::GetInstance()->Alloc(4);
+        Cpu().SetGameParameterPort(&m_parameters);
         // The novel settings' renderers 0 to 5.
         for (uint32_t id : {0u, 2u, 3u, 5u}) {
             m_members.renderers->Add(id);
         }
+    }
+    ~DemoStory() override { CQZSingleton<CGameParameterManager>::Release(); }
+
+    static int32_t Parameter(uint32_t index) {
+        return CQZSingleton<CGameParameterManager>::GetInstance()->Get(index);
     }
 
     // Runs the story to its end; at the choice the first option is taken.
@@ -69,6 +78,8 @@ protected:
         }
         return lines;
     }
+
+    CDefoGameParameterPort m_parameters;
 };
 
 TEST_F(DemoStory, PlaysToItsEndThroughTheFirstOption) {
@@ -100,6 +111,21 @@ TEST_F(DemoStory, PlaysToItsEndThroughTheFirstOption) {
         EXPECT_TRUE(readed.IsRead(kStory, message)) << message;
     }
     EXPECT_FALSE(readed.IsRead(kStory, 3));
+}
+
+// A save at the second line differs from a fresh start at the first.
+TEST_F(DemoStory, GameParameter0BecomesOneBetweenTheTwoLines) {
+    ASSERT_TRUE(System().LoadScenario(kStory));
+    EXPECT_EQ(Cpu().Run(), 3);
+    EXPECT_EQ(Cpu().Run(), 1);
+    EXPECT_EQ(Parameter(0), 0) << "at the first line's click wait";
+    EXPECT_EQ(Cpu().Run(), 2);
+    EXPECT_EQ(Parameter(0), 1) << "set after the first line";
+    EXPECT_EQ(Cpu().Run(), 3);
+    EXPECT_EQ(Cpu().Run(), 1);
+    EXPECT_EQ(Parameter(0), 1);
+    CMessageLogManager& log = *CQZSingleton<CMessageLogManager>::GetInstance();
+    EXPECT_EQ(log.GetVoice(0), "voice\\haru_0001.ogg");
 }
 
 // The calls to the renderers and render sources, up to the first that is not one, from `from`.

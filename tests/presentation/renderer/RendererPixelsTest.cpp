@@ -1,7 +1,7 @@
 // Renderers drawn for real on the GL backend (llvmpipe under SDL's offscreen driver) with the
 // sample game's meshes and shaders, under the render processes' base state and the novel
 // scene's camera, and read back: pictures texel for texel, the alpha fade, the polygon, a
-// pattern, a render buffer and billboards.
+// pattern, a render buffer, billboards, and the novel process's frame and its thumbnail.
 
 #include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZLogManager.h"
@@ -10,6 +10,7 @@
 #include "engine/graphics/AdapterInfo.h"
 #include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
+#include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/graphics/QZDefoTexture.h"
 #include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
@@ -18,11 +19,14 @@
 #include "engine/render/RenderMatrices.h"
 #include "engine/render/RenderStateManager.h"
 #include "engine/render/RenderingManager.h"
+#include "game/app/AppCommonInfo.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/novel/NovelSystem.h"
+#include "game/state/SnapImage.h"
 #include "platform/d3d9/Backend.h"
 #include "presentation/renderer/BBRenderer.h"
 #include "presentation/renderer/RenderProcess.h"
+#include "program/SceneFactory.h"
 #include "tests/presentation/renderer/RendererTestSupport.h"
 #include "tests/support/D3D9Support.h"
 #include "tests/support/TempDir.h"
@@ -66,6 +70,21 @@ std::uint32_t Mix(std::uint32_t p, std::uint32_t q, double a) {
     }
     return out;
 }
+
+// The 800x600 virtual screen the novel process sizes itself by, while it lives.
+class VirtualScreen {
+public:
+    VirtualScreen() : m_saved(g_ScreenMetrics) {
+        g_ScreenMetrics.windowWidth = 800;
+        g_ScreenMetrics.windowHeight = 600;
+        g_ScreenMetrics.windowWidthF = 800.0f;
+        g_ScreenMetrics.windowHeightF = 600.0f;
+    }
+    ~VirtualScreen() { g_ScreenMetrics = m_saved; }
+
+private:
+    ScreenMetrics m_saved;
+};
 
 class RendererPixels : public testing::Test {
 protected:
@@ -291,11 +310,7 @@ TEST_F(RendererPixels, ARenderBufferShowsWhatWasDrawnIntoItAndIsClearElsewhere) 
 // The novel scene's process composing a frame: a render buffer drawn through its layer and
 // shown by its renderer over a picture, layer 2 in the screen target, layer 3 over the copy.
 TEST_F(RendererPixels, TheNovelProcessComposesRenderBuffersLayersAndAnExactCopy) {
-    const ScreenMetrics saved = g_ScreenMetrics;
-    g_ScreenMetrics.windowWidth = 800;
-    g_ScreenMetrics.windowHeight = 600;
-    g_ScreenMetrics.windowWidthF = 800.0f;
-    g_ScreenMetrics.windowHeightF = 600.0f;
+    const VirtualScreen screen800x600;
     qztools::ScreenMembers members;
     CNovelSystem::SetMemberFactory(&members);
     CNovelSystem* system = CQZSingleton<CNovelSystem>::GetInstance();
@@ -366,7 +381,94 @@ TEST_F(RendererPixels, TheNovelProcessComposesRenderBuffersLayersAndAnExactCopy)
     CQZSingleton<CNovelSystem>::Release();
     CNovelSystem::SetMemberFactory(nullptr);
     RenderSystem::g_EnvironmentManager.DestroyAll();
-    g_ScreenMetrics = saved;
+}
+
+// The novel process as the program installs it, asked for a snapshot: the composed screen
+// scaled into the 160x120 snap image, layers 0 to 2 and never layer 3, also when the device
+// rounds the snap target up to 256x128.
+TEST_F(RendererPixels, TheProgramsNovelProcessSnapsTheScreenOfLayersZeroToTwo) {
+    const VirtualScreen screen800x600;
+    ASSERT_EQ(CQZSingleton<CQZAppDeviceInfo>::GetInstance()->ChooseFormats(D3DFMT_X8R8G8B8, 0), 1);
+    std::filesystem::copy_file(std::string(QZ_DEMO_DIR) + "/bg/room.png", m_dir / "room.png");
+    CSnapImage* snap = CQZSingleton<CSnapImage>::GetInstance();
+    ASSERT_TRUE(snap->SetSize(160, 120));
+    CProgramSceneFactory scenes;
+    // The sample's room as the 800x600 pattern in layer 0, a flat picture over its bottom left
+    // in layer 2, and over the room's window in layer 3 the halves, which the snap never sees.
+    sources->GetSinglePool().Alloc(3);
+    Shown(renderers->CreateSingleTextureRenderer(0), 0, 400, 300)->SetSource(0);
+    Shown(renderers->CreateSingleTextureRenderer(1), 2, 150, 450)->SetSource(1);
+    Shown(renderers->CreateSingleTextureRenderer(2), 3, 700, 100)->SetSource(2);
+    // Snap pixels and the middle of the 5x5 screen pixels each one shows.
+    const struct {
+        unsigned x, y;
+        const char* what;
+    } kProbes[] = {
+        {10, 10, "the wall"}, {10, 117, "the floor"},  {37, 60, "the door"},
+        {80, 100, "the rug"}, {104, 30, "the window"}, {30, 90, "layer 2's picture"},
+    };
+    const auto screen = [](unsigned thumb) { return thumb * 5 + 2; };
+    for (bool pow2 : {false, true}) {
+        qzd3d9::Switches().roundTexturesToPow2 = pow2;
+        snap->CreateResources();
+        ASSERT_EQ(snap->GetRealWidthF(), pow2 ? 256.0f : 160.0f);
+        // Only the snap target: a screen target rounded up is drawn stretched, as the screen
+        // pass sets no viewport of its own.
+        qzd3d9::Switches().roundTexturesToPow2 = false;
+        scenes.GetNovelPorts().renderProcess->Install();
+        auto* process = dynamic_cast<CRenderProcessSceneNovel*>(manager->GetRenderProcess());
+        ASSERT_NE(process, nullptr);
+        RenderSource::CSingleTexturePool& pictures = sources->GetSinglePool();
+        ASSERT_TRUE(pictures.Get(0)->Load("room.png", D3DFMT_A8R8G8B8, nullptr));
+        ASSERT_TRUE(pictures.Get(1)->Load("picture.png", D3DFMT_A8R8G8B8, nullptr));
+        ASSERT_TRUE(pictures.Get(2)->Load("halves.png", D3DFMT_A8R8G8B8, nullptr));
+
+        IDirect3DDevice9* device = g_pD3DDevice;
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        manager->BeginFrame();
+        process->RequestSnap();
+        renderers->DrawAll();
+        manager->Render();
+        device->EndScene();
+        const qztest::Pixels frame = qztest::ReadBackBuffer(device);
+        ASSERT_EQ(frame.width, 800u);
+        int width = 0;
+        int height = 0;
+        snap->GetSize(width, height);
+        ASSERT_EQ(width, 160);
+        ASSERT_EQ(height, 120);
+        const auto at = [&](unsigned x, unsigned y) {
+            const unsigned char* p = snap->GetPixels() + (std::size_t(y) * 160 + x) * 3;
+            return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        };
+        for (const auto& p : kProbes) {
+            const std::uint32_t shown = frame.At(screen(p.x), screen(p.y)) & 0xFFFFFF;
+            for (unsigned dy = 0; dy < 7; ++dy) {
+                for (unsigned dx = 0; dx < 7; ++dx) {
+                    const std::uint32_t near =
+                        frame.At(screen(p.x) - 3 + dx, screen(p.y) - 3 + dy) & 0xFFFFFF;
+                    ASSERT_TRUE(qztest::Near(near, shown, 1)) << p.what << ": not flat";
+                }
+            }
+            EXPECT_TRUE(qztest::Near(at(p.x, p.y), shown, 6))
+                << p.what << (pow2 ? ", rounded up" : "") << ": " << Hex(at(p.x, p.y)) << " for "
+                << Hex(shown);
+        }
+        EXPECT_TRUE(qztest::Near(at(30, 90), qztest::kPictureColour, 6)) << Hex(at(30, 90));
+        // Under the halves the snap holds the room's window, as beside them.
+        EXPECT_TRUE(qztest::Near(frame.At(682, 102) & 0xFFFFFF, qztest::kHalfLeft));
+        EXPECT_TRUE(qztest::Near(at(136, 20), at(136, 30), 2))
+            << Hex(at(136, 20)) << " for " << Hex(at(136, 30));
+        EXPECT_FALSE(qztest::Near(at(136, 20), qztest::kHalfLeft, 16)) << Hex(at(136, 20));
+    }
+
+    scenes.GetNovelPorts().renderProcess->Remove();
+    renderers.reset();
+    sources.reset();
+    CQZSingleton<CSnapImage>::Release();
+    CQZSingleton<CAppCommonInfo>::Release();
+    CQZSingleton<CQZAppDeviceInfo>::Release();
+    RenderSystem::g_EnvironmentManager.DestroyAll();
 }
 
 TEST_F(RendererPixels, TwoBillboardsDrawInOneBatch) {
