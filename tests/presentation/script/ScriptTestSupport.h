@@ -38,6 +38,9 @@ protected:
 // What Print received, oldest first; every ScriptTest starts it empty.
 std::vector<std::string>& Printed();
 int RegisterPrint(asIScriptEngine* engine);
+// The global functions of a system-API engine as the engine reads them back: the math
+// functions, then the natives, in registration order.
+const std::vector<std::string>& SystemAPIDeclarations();
 // On a new engine from CreateScriptEngine: registerApi succeeds, the global functions read
 // back in registration order are `expected`, and string, array and ComnConfigIndex are there.
 void ExpectManifest(int (*registerApi)(asIScriptEngine*), const std::vector<std::string>& expected);
