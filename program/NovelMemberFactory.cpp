@@ -2,6 +2,11 @@
 
 #include "game/app/GamePorts.h"
 #include "game/sound/NovelSoundPorts.h"
+#include "presentation/ui/UIWindowManager.h"
+
+std::unique_ptr<IUIWindowManagerPort> CDefoNovelMemberFactory::MakeWindowManager() {
+    return std::make_unique<CUIWindowManager>();
+}
 
 std::unique_ptr<IVoiceBufferPort> CDefoNovelMemberFactory::MakeVoiceBuffer(CVoiceBuffer& buffer) {
     return std::make_unique<CDefoVoiceBufferPort>(buffer);
@@ -9,6 +14,10 @@ std::unique_ptr<IVoiceBufferPort> CDefoNovelMemberFactory::MakeVoiceBuffer(CVoic
 
 void CDefoNovelMemberFactory::InstallPorts(CNovelSystem& system) {
     system.SetInputPort(&m_input);
+    // The message window's buttons send their commands to this system.
+    if (auto* windows = dynamic_cast<CUIWindowManager*>(system.GetWindowManager())) {
+        windows->SetNovelSystem(&system);
+    }
     CVCPUNovel& cpu = system.GetVCPU();
     InstallGamePorts(cpu);
     cpu.SetBGMManagerPort(&GetGameBGMManagerPort());
