@@ -1,6 +1,6 @@
 #pragma once
 // The payloads of the records the inspector knows, field by field: Config, CGShown, Readed,
-// GameFlags and GameParameter.
+// GameFlags, GameParameter and WindowManager.
 
 #include "engine/file/SaveData.h"
 
