@@ -23,5 +23,12 @@ public:
 using ResourceList = std::vector<std::unique_ptr<ResourceInfo>>;
 
 // The resource and its part for a script's indices; null for either index outside its list.
-const ResourceInfo* FindResource(const ResourceList& resources, std::int32_t index);
-const CPartsInfo3* FindPart(const ResourceInfo& resource, std::int32_t pattern);
+inline const ResourceInfo* FindResource(const ResourceList& resources, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= resources.size()) {
+        return nullptr;
+    }
+    return resources[static_cast<std::size_t>(index)].get();
+}
+inline const CPartsInfo3* FindPart(const ResourceInfo& resource, std::int32_t pattern) {
+    return pattern >= 0 ? resource.parts.Get(static_cast<std::size_t>(pattern)) : nullptr;
+}

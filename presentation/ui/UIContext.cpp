@@ -40,10 +40,7 @@ void CUIContext::SetHandler(std::int32_t value) {
     }
 }
 
-int CUIContext::Tick() {
-    if (m_mode != kRunning) {
-        return 0;
-    }
+int CUIContext::Run() {
     if (m_pRenderInfo != nullptr && m_pRenderInfo->wait > 0) {
         if (--m_pRenderInfo->wait > 0) {
             return 0;

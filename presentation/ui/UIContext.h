@@ -26,8 +26,8 @@ public:
     virtual ~CUIContext();
 
     // Idle or showing a pattern: 0. Running: counts the wait down, else resumes the function;
-    // the resume's result.
-    virtual int Tick();
+    // the resume's result. Every control ticks every frame: the idle case is inline.
+    virtual int Tick() { return m_mode == kRunning ? Run() : 0; }
 
     // A function id starts at the next Tick, after a suspended function is aborted; an id that
     // names no parameterless function of the module leaves the context unprepared, so nothing
@@ -43,6 +43,8 @@ public:
     std::int32_t GetMode() const { return m_mode; }
 
 private:
+    int Run();
+
     asIScriptContext* m_pContext = nullptr;
     std::int32_t m_handler = kNoHandler;
     CUIRenderInfo* m_pRenderInfo = nullptr;

@@ -7,11 +7,6 @@ void BaseUIControl::SetHitRect(float x, float y, float w, float h) {
     m_hit[3] = y + h;
 }
 
-bool BaseUIControl::HitTest(float px, float py) const {
-    return m_position.x + m_hit[0] <= px && px <= m_position.x + m_hit[2] &&
-           m_position.y + m_hit[1] <= py && py <= m_position.y + m_hit[3];
-}
-
 std::int32_t BaseUIControl::GetValueInt(std::uint32_t index) const {
     return index < kValues ? m_intValues[index] : 0;
 }

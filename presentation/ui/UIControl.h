@@ -47,29 +47,34 @@ public:
     virtual void SetValueFloat(std::uint32_t index, float value) = 0;
 };
 
+// Every class takes these as they are (only the reaction to a signal is a class's own), so
+// calls on a concrete control need no dispatch.
 class BaseUIControl : public IUIControl {
 public:
     static constexpr std::uint32_t kValues = 8;
 
-    void SetVisible(bool visible) override { m_visible = visible ? 1 : 0; }
-    bool IsVisible() const override { return m_visible != 0; }
-    void SetPosition(float x, float y, float z) override { m_position = D3DXVECTOR3(x, y, z); }
-    D3DXVECTOR3& GetPositionRef() override { return m_position; }
-    void SetHitRect(float x, float y, float w, float h) override;
-    bool HitTest(float px, float py) const override;
-    void SetRenderInfo(CUIRenderInfo* info) override { m_pRenderInfo = info; }
-    CUIRenderInfo* GetRenderInfo() override { return m_pRenderInfo; }
-    void SetRenderTable(std::int32_t table) override { m_renderTable = table; }
-    std::int32_t GetRenderTable() const override { return m_renderTable; }
-    void SetEnable(bool enable) override { m_enabled = enable ? 1 : 0; }
-    bool IsActive() const override { return m_visible != 0 && m_enabled != 0; }
+    void SetVisible(bool visible) final { m_visible = visible ? 1 : 0; }
+    bool IsVisible() const final { return m_visible != 0; }
+    void SetPosition(float x, float y, float z) final { m_position = D3DXVECTOR3(x, y, z); }
+    D3DXVECTOR3& GetPositionRef() final { return m_position; }
+    void SetHitRect(float x, float y, float w, float h) final;
+    bool HitTest(float px, float py) const final {
+        return m_position.x + m_hit[0] <= px && px <= m_position.x + m_hit[2] &&
+               m_position.y + m_hit[1] <= py && py <= m_position.y + m_hit[3];
+    }
+    void SetRenderInfo(CUIRenderInfo* info) final { m_pRenderInfo = info; }
+    CUIRenderInfo* GetRenderInfo() final { return m_pRenderInfo; }
+    void SetRenderTable(std::int32_t table) final { m_renderTable = table; }
+    std::int32_t GetRenderTable() const final { return m_renderTable; }
+    void SetEnable(bool enable) final { m_enabled = enable ? 1 : 0; }
+    bool IsActive() const final { return m_visible != 0 && m_enabled != 0; }
     void OnSignal(std::int32_t /*value*/) override {}
-    void SetId(std::uint32_t id) override { m_id = id; }
-    std::uint32_t GetId() const override { return m_id; }
-    std::int32_t GetValueInt(std::uint32_t index) const override;
-    void SetValueInt(std::uint32_t index, std::int32_t value) override;
-    float GetValueFloat(std::uint32_t index) const override;
-    void SetValueFloat(std::uint32_t index, float value) override;
+    void SetId(std::uint32_t id) final { m_id = id; }
+    std::uint32_t GetId() const final { return m_id; }
+    std::int32_t GetValueInt(std::uint32_t index) const final;
+    void SetValueInt(std::uint32_t index, std::int32_t value) final;
+    float GetValueFloat(std::uint32_t index) const final;
+    void SetValueFloat(std::uint32_t index, float value) final;
 
     // Left, top, right, bottom.
     const float* GetHitRect() const { return m_hit; }

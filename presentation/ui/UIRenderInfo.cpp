@@ -24,9 +24,15 @@ void CUIRenderInfo::SetRotation(float yaw, float pitch, float roll) {
 }
 
 void CUIRenderInfo::ResetLook() {
+    // The rotation from (0, 0, 0), made once: every direct pattern resets to it.
+    static const D3DXMATRIX kNoRotation = [] {
+        D3DXMATRIX m;
+        D3DXMatrixRotationYawPitchRoll(&m, 0.0f, 0.0f, 0.0f);
+        return m;
+    }();
     SetOffset(0.0f, 0.0f, 0.0f);
     SetScale(1.0f, 1.0f, 1.0f);
-    SetRotation(0.0f, 0.0f, 0.0f);
+    rotation = kNoRotation;
     SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     resourceIndex = 0;
 }

@@ -64,13 +64,6 @@ bool CUISpriteObject::Create(int mesh, int vertexShader) {
     return true;
 }
 
-bool CUISpriteObject::Find(RenderSystem::CBaseRenderObject** object,
-                           CVSParamInfo** params) const {
-    *object = RenderSystem::g_RenderObjectManager.Get(m_object);
-    *params = g_VSParamManager.Get(m_params);
-    return *object != nullptr && *params != nullptr;
-}
-
 void CUISpriteObject::Submit(RenderSystem::RenderObjectHandle handle, std::int32_t table) {
     RenderSystem::CRenderingManager* manager =
         CQZSingleton<RenderSystem::CRenderingManager>::PeekInstance();

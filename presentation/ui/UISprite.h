@@ -33,7 +33,11 @@ protected:
     // sampler preset 0. False, with nothing kept, when a manager is full.
     bool Create(int mesh, int vertexShader);
     // Both, or false when either has gone (the rendering manager finalised).
-    bool Find(RenderSystem::CBaseRenderObject** object, CVSParamInfo** params) const;
+    bool Find(RenderSystem::CBaseRenderObject** object, CVSParamInfo** params) const {
+        *object = RenderSystem::g_RenderObjectManager.Get(m_object);
+        *params = g_VSParamManager.Get(m_params);
+        return *object != nullptr && *params != nullptr;
+    }
     // At (x - 0.5, y - 0.5, z) into the table; nothing for a table below 0.
     static void Submit(RenderSystem::RenderObjectHandle handle, std::int32_t table);
 

@@ -187,11 +187,6 @@ void CUIWindow::Save(QZLib::binary_ostream<256>& out) {
     WriteUIWindowRecord(out, MakeRecord());
 }
 
-bool CUIWindow::IsControlInActiveTab(std::uint32_t /*id*/) const {
-    // No tab control lists a control yet: every control is on the shown page.
-    return true;
-}
-
 IUIControl* CUIWindow::Place(std::unique_ptr<IUIControl> control, std::uint32_t id, float x,
                              float y, float z) {
     control->SetId(id);

@@ -90,8 +90,9 @@ public:
     virtual void Load(QZLib::binary_istream& /*in*/, std::int32_t /*version*/) {}
     void SetPosition(float x, float y, float z) override { m_position = D3DXVECTOR3(x, y, z); }
 
-    // Whether the control's tab page is shown; a control no tab control lists always is.
-    bool IsControlInActiveTab(std::uint32_t id) const;
+    // Whether the control's tab page is shown; a control no tab control lists always is. No
+    // tab control lists a control yet.
+    bool IsControlInActiveTab(std::uint32_t /*id*/) const { return true; }
 
     // The factories of the natives of the same names.
     void BeginSubButtons() { m_subButtons.clear(); }
