@@ -3,6 +3,7 @@
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
 #include "engine/font/QZFontTextureManager.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "game/app/SystemInfoPort.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/sound/BGMManager.h"
@@ -66,6 +67,8 @@ int ProgramMain() {
     static CProgram program;
     const int status = GameMain(program.Wiring());
     ReleaseGameManagers();
+    // Its texture and quad leave their registries while those still exist.
+    CQZSingleton<QZResolutionAdjuster>::Release();
     // The glyph cache's fonts go first; then FreeType and fontconfig end while the program
     // still runs, not in a static destructor.
     CQZSingleton<CQZFontTextureManager>::Release();

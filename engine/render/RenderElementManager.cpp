@@ -48,6 +48,17 @@ void CRenderElementManager::ClearTexture(std::uint32_t stage) {
     }
 }
 
+void CRenderElementManager::UnbindCachedStages() {
+    if (g_pD3DDevice == nullptr) {
+        return;
+    }
+    for (auto& [stage, handle] : m_bound) {
+        if (handle != 0) {
+            g_pD3DDevice->SetTexture(stage, nullptr);
+        }
+    }
+}
+
 void CRenderElementManager::Forget() {
     std::fill(std::begin(m_direct), std::end(m_direct), 0u);
     for (auto& [stage, handle] : m_bound) {
@@ -61,6 +72,20 @@ CRenderElementManager::TextureHandle CRenderElementManager::GetBound(std::uint32
     }
     auto it = m_bound.find(stage);
     return TextureHandle(it != m_bound.end() ? it->second : 0);
+}
+
+void OnLostDeviceTextureBindings() {
+    if (g_pD3DDevice != nullptr) {
+        // Every stage, cached or not: the screen adjuster and the render processes also bind
+        // through the device directly.
+        for (DWORD stage = 0; stage < 16; ++stage) {
+            g_pD3DDevice->SetTexture(stage, nullptr);
+        }
+    }
+    if (CRenderElementManager* elements = CRenderElementManager::GetInstancePtr()) {
+        elements->UnbindCachedStages();
+        elements->Forget();
+    }
 }
 
 void OnResetDeviceTextureCache() {

@@ -28,6 +28,9 @@ public:
     void ClearTexture(std::uint32_t stage);
     // Every stage counts as holding nothing: the device unbinds them all on a reset.
     void Forget();
+    // Unbinds the stages beyond the device's sixteen that hold a handle; the cache still
+    // counts them as bound until Forget.
+    void UnbindCachedStages();
 
     TextureHandle GetBound(std::uint32_t stage) const;
 
@@ -42,5 +45,8 @@ private:
 
 // On the device-reset list: empties the cache of the live rendering manager.
 void OnResetDeviceTextureCache();
+// On the device-lost list: every stage is unbound. The device holds what is bound, so a
+// default-pool texture left on a stage would outlive its release and make the reset fail.
+void OnLostDeviceTextureBindings();
 
 } // namespace RenderSystem

@@ -10,7 +10,7 @@ namespace RenderSystem {
 extern D3DXMATRIX g_ViewProjection;
 // Written by the object being drawn; read by its draw and its shader.
 extern D3DXMATRIX g_CurrentWorld;
-// Identity until a camera writes it.
+// Identity until a camera is applied: CEnvironmentManager::ApplyCamera is its only writer.
 extern D3DXMATRIX g_BillboardMatrix;
 
 void UpdateViewProjection();

@@ -1,8 +1,10 @@
 #include "game/app/AppCommonInfo.h"
 
 #include "engine/app/QZApp.h"
+#include "engine/core/QZSingleton.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/input/DirectInput.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "platform/win32/Cursor.h"
 
 #include <cmath>
@@ -37,10 +39,13 @@ void CAppCommonInfo::Update() {
     m_trig = m_mouse.GetEdges();
     int x = m_mouse.GetX();
     int y = m_mouse.GetY();
-    if (g_Windowed == 0) {
-        // The screen adjuster is not built yet: with scale 0 the point stays as it is, which at
-        // the default 800x600 full-screen size is the mapped point.
-        if (std::optional<VirtualPoint> mapped = MapFullScreenCursor(x, y, 0.0f, 0.0f, 0.0f)) {
+    // In full screen the mouse gives back-buffer pixels; the adjuster scaled the virtual
+    // screen into them. Before it is set up the point stays as it is.
+    const QZResolutionAdjuster* adjuster = CQZSingleton<QZResolutionAdjuster>::PeekInstance();
+    if (g_Windowed == 0 && adjuster != nullptr) {
+        if (std::optional<VirtualPoint> mapped =
+                MapFullScreenCursor(x, y, adjuster->GetOffsetX(), adjuster->GetOffsetY(),
+                                    adjuster->GetScale())) {
             x = mapped->x;
             y = mapped->y;
         }

@@ -17,6 +17,7 @@
 #include "engine/graphics/QZZBuffer.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "engine/render/RenderElementManager.h"
 #include "engine/render/RenderingManager.h"
 #include "engine/render/ResourceManager.h"
@@ -148,6 +149,8 @@ int CMainApp::Init() {
     RegisterSurfaceCallbacks();
     // A reset unbinds every texture: the render system's binding cache forgets them too.
     AddDeviceResetCallback(&RenderSystem::OnResetDeviceTextureCache);
+    // A loss unbinds them first, so no default-pool texture outlives its release.
+    AddDeviceLostCallback(&RenderSystem::OnLostDeviceTextureBindings);
 
     // 8. The common state: its mouse on the main window, its random numbers from the clock.
     CAppCommonInfo* common = CQZSingleton<CAppCommonInfo>::GetInstance();
@@ -183,7 +186,13 @@ int CMainApp::Init() {
     //     logged by the file layer and start-up goes on.
     m_sceneManager.Start();
     // 17. save slots: the save-slot view's top row to 0
-    // 18. resolution adjuster: a new quad mesh, then QZResolutionAdjuster::Initialize
+    // 18. The screen adjuster: a new quad mesh, then the virtual screen for the full-screen
+    //     size.
+    if (QZResolutionAdjuster* adjuster = CQZSingleton<QZResolutionAdjuster>::GetInstance()) {
+        g_MeshManager.Remove(adjuster->GetMeshHandle());
+        CreateQuadMesh(adjuster->GetMeshHandle());
+        adjuster->Initialize(g_ScreenMetrics.fullWidth, g_ScreenMetrics.fullHeight);
+    }
     return 1;
 }
 
@@ -253,11 +262,18 @@ void CMainApp::Frame() {
     if (ShouldDrawFrame(forceDraw, m_fpsTimer.IsSkipFrame())) {
         // 6. Drawing; a device not yet back from a loss draws nothing.
         if (SUCCEEDED(BeginDirectXGraphicsScene())) {
-            // resolution adjuster: QZResolutionAdjuster::BeginFrame with the windowed flag
+            // In full screen at another size than the virtual screen the frame is drawn into
+            // the virtual screen, then scaled onto the back buffer.
+            QZResolutionAdjuster* adjuster = CQZSingleton<QZResolutionAdjuster>::GetInstance();
+            if (adjuster != nullptr) {
+                adjuster->BeginFrame(g_Windowed);
+            }
             if (auto* rendering = CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()) {
                 rendering->Render();
             }
-            // resolution adjuster: QZResolutionAdjuster::EndFrame, in full screen only
+            if (adjuster != nullptr && g_Windowed == 0) {
+                adjuster->EndFrame();
+            }
             EndDirectXGraphicsScene();
         }
     }

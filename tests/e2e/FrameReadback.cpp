@@ -40,4 +40,16 @@ bool WaitForFrame(const std::string& path, int timeoutMs, Frame* frame) {
     return false;
 }
 
+bool WaitForFrameOfSize(const std::string& path, unsigned width, unsigned height, int timeoutMs,
+                        Frame* frame) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ReadFrame(path, frame) && frame->width == width && frame->height == height) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 } // namespace qztest

@@ -20,5 +20,9 @@ struct Frame {
 bool ReadFrame(const std::string& path, Frame* frame);
 // Polls until a frame is there; false on time-out.
 bool WaitForFrame(const std::string& path, int timeoutMs, Frame* frame);
+// Polls until a frame of that size is there (earlier frames may have another); false on
+// time-out, with the last frame read left in *frame.
+bool WaitForFrameOfSize(const std::string& path, unsigned width, unsigned height, int timeoutMs,
+                        Frame* frame);
 
 } // namespace qztest

@@ -20,6 +20,9 @@
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "engine/render/BaseRenderObject.h"
+#include "engine/render/EnvironmentManager.h"
+#include "engine/render/QZDefoProjection.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "engine/render/RenderStateManager.h"
 #include "engine/render/RenderingManager.h"
 #include "engine/render/ShaderParamInfo.h"
@@ -120,6 +123,13 @@ State Snapshot() {
     state["shader-parameter blocks"] = std::to_string(g_VSParamManager.GetLiveCount()) + "+" +
                                        std::to_string(g_PSParamManager.GetLiveCount());
     state["rendering manager"] = RenderingManagerState();
+    state["cameras and lights"] =
+        std::to_string(RenderSystem::g_EnvironmentManager.GetCameraCount()) + "+" +
+        std::to_string(RenderSystem::g_EnvironmentManager.GetLightCount());
+    state["projections"] = std::to_string(g_ProjectionManager.GetLiveCount());
+    // Its scale and offsets would map a later test's full-screen cursor.
+    state["screen adjuster"] =
+        CQZSingleton<QZResolutionAdjuster>::PeekInstance() != nullptr ? "alive" : "none";
     const RenderSystem::CRenderStateManager& presets = RenderSystem::g_RenderStateManager;
     state["state presets"] = std::to_string(presets.GetDepthPresetCount()) + "+" +
                              std::to_string(presets.GetBlendPresetCount()) + "+" +

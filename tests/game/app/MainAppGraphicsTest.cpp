@@ -17,6 +17,7 @@
 #include "engine/graphics/QZZBuffer.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "engine/render/ASMShader.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "engine/render/BaseAppRenderProcess.h"
 #include "engine/render/RenderElementManager.h"
 #include "engine/render/RenderModel.h"
@@ -24,6 +25,7 @@
 #include "engine/render/RenderingManager.h"
 #include "engine/render/ShaderParamInfo.h"
 #include "engine/render/ResourceManager.h"
+#include "engine/input/DirectInput.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
 #include "game/app/GameMain.h"
@@ -36,11 +38,13 @@
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
 #include "platform/dinput/fake/FakeDInput.h"
+#include "platform/win32/Display.h"
 #include "platform/win32/MessageBox.h"
 #include "tests/game/app/ScopedAppSetting.h"
 #include "tests/support/D3D9Support.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/InputFixtures.h"
+#include "tests/support/PatternRenderProcess.h"
 #include "tests/support/ShellFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -51,6 +55,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -99,6 +104,7 @@ protected:
         CQZSingleton<CVirtualInputDevice>::Release();
         // Start-up reads the settings file.
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<QZResolutionAdjuster>::Release();
         g_Windowed = 1;
         g_DeviceState = kDeviceReady;
     }
@@ -298,10 +304,12 @@ TEST_F(MainAppGraphics, StartUpPutsEveryKindOnTheDeviceListsInOrder) {
     };
     EXPECT_EQ(RunMainApp(app), 0);
     // Textures, index buffers, vertex buffers, depth buffers, the two shader kinds, meshes,
-    // surfaces; then the render system's texture cache, which a reset empties.
+    // surfaces; then the render system's texture cache, which a reset empties, and its
+    // bindings, which a loss drops.
     EXPECT_EQ(lost, (std::vector<DeviceCallback>{&OnLostDeviceTextures, &OnLostDeviceIndexBuffers,
                                                  &OnLostDeviceVertexBuffers, &OnLostDeviceZBuffers,
-                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces}));
+                                                 &OnLostDeviceMeshes, &OnLostDeviceSurfaces,
+                                                 &RenderSystem::OnLostDeviceTextureBindings}));
     EXPECT_EQ(reset,
               (std::vector<DeviceCallback>{&OnResetDeviceTextures, &OnResetDeviceIndexBuffers,
                                            &OnResetDeviceVertexBuffers, &OnResetDeviceZBuffers,
@@ -497,6 +505,38 @@ TEST_F(MainAppLostDevice, ALostDeviceGivesBackEveryResourceTheWayItWasMade) {
     EXPECT_TRUE(checked);
     EXPECT_GT(app.frames, lostAt);
     EXPECT_EQ(Log().find("Shader ["), std::string::npos) << Log();
+}
+
+// A render target left bound on a stage, through the binding cache and beyond it, is unbound
+// by the loss: otherwise the device would keep it alive and every strict reset would fail.
+TEST_F(MainAppLostDevice, ATargetLeftBoundOnAStageDoesNotStopTheReset) {
+    GraphicsApp app;
+    bool lost = false;
+    bool back = false;
+    app.onFrame = [&](GraphicsApp& a) {
+        if (a.frames == 1) {
+            Make();
+            ClearTargetRed();
+            RenderSystem::CRenderElementManager* elements =
+                RenderSystem::CRenderElementManager::GetInstancePtr();
+            ASSERT_NE(elements, nullptr);
+            elements->SetTexture(2, target);
+            g_pD3DDevice->SetTexture(5, g_TextureManager.Get(target)->GetTexture());
+            qzd3d9::Switches().strictReset = true;
+            qzd3d9::Switches().presentResults = {D3DERR_DEVICELOST};
+            qzd3d9::Switches().testCooperativeLevelResults = {D3DERR_DEVICENOTRESET};
+        } else if (!lost && g_DeviceState != kDeviceReady) {
+            lost = true;
+        } else if (lost && g_DeviceState == kDeviceReady) {
+            back = true;
+        }
+        if (back || a.frames > 30) {
+            a.RequestClose();
+        }
+    };
+    EXPECT_EQ(RunMainApp(app), 0);
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(back) << Log();
 }
 
 TEST_F(MainAppLostDevice, AFullScreenSwitchGivesBackEveryResourceTheWayItWasMade) {
@@ -815,6 +855,265 @@ TEST_F(MainAppRendering, EveryDrawerDrawsThroughRenderObjectsAndComesBackAfterAL
     EXPECT_NE(lostAt, 0);
     EXPECT_EQ(Log().find(".mesh"), std::string::npos) << Log();
     EXPECT_EQ(Log().find("not drawn"), std::string::npos) << Log();
+}
+
+// The screen adjuster on the real program loop on GL: the pattern render process draws the
+// virtual screen into whatever the frame's target is, and the back buffer is read back after
+// the frame was presented.
+class MainAppScreen : public MainAppGraphics {
+protected:
+    void SetUp() override {
+        MainAppGraphics::SetUp();
+        qzd3d9::fake::Uninstall();
+    }
+    static CAppCommonInfo* Common() { return CQZSingleton<CAppCommonInfo>::GetInstance(); }
+    // Runs the game windowed or in full screen at that size; `shoot` runs after each frame the
+    // pattern was drawn in that mode, and ends the run when it answers true.
+    void Run(bool fullScreen, UINT width, UINT height,
+             const std::function<bool(GraphicsApp&)>& shoot) {
+        // Each run starts as the program does, windowed.
+        if (m_runs++ > 0) {
+            TearDown();
+            SetUp();
+        }
+        g_AppSetting.fullWidth = static_cast<int>(width);
+        g_AppSetting.fullHeight = static_cast<int>(height);
+        GraphicsApp app;
+        qztest::PatternRenderProcess* process = nullptr;
+        bool done = false;
+        // The draws counted once the mode is in place: a loaded machine may skip the drawing
+        // of the first frames after the switch, and only a frame drawn in the mode shows it.
+        int drawnBefore = -1;
+        app.onFrame = [&](GraphicsApp& a) {
+            if (a.frames == 1) {
+                process = new qztest::PatternRenderProcess();
+                process->Initialize();
+                CQZSingleton<RenderSystem::CRenderingManager>::GetInstance()->SetRenderProcess(
+                    process);
+                if (fullScreen) {
+                    Common()->SetScreenMode(1);
+                }
+            } else if (!done && g_Windowed == (fullScreen ? 0 : 1)) {
+                if (drawnBefore < 0) {
+                    drawnBefore = process->drawn;
+                } else if (process->drawn > drawnBefore) {
+                    done = shoot(a);
+                }
+            }
+            if (done || a.frames > 40) {
+                a.RequestClose();
+            }
+        };
+        EXPECT_EQ(RunMainApp(app), 0);
+        EXPECT_TRUE(done);
+    }
+    // The back buffer of the first frame drawn in that mode.
+    qztest::Pixels Shot(bool fullScreen, UINT width, UINT height) {
+        qztest::Pixels shot;
+        Run(fullScreen, width, height, [&](GraphicsApp&) {
+            shot = qztest::ReadBackBuffer(g_pD3DDevice);
+            return true;
+        });
+        return shot;
+    }
+    struct Probe {
+        unsigned x, y;
+        std::uint32_t rgb;
+        const char* what;
+    };
+    static void ExpectProbes(const qztest::Pixels& frame, const std::vector<Probe>& probes,
+                             const std::string& when, int tolerance = 3) {
+        for (const Probe& p : probes) {
+            ASSERT_LT(p.x, frame.width) << when << ", " << p.what;
+            ASSERT_LT(p.y, frame.height) << when << ", " << p.what;
+            const std::uint32_t got = frame.At(p.x, p.y) & 0xFFFFFF;
+            EXPECT_TRUE(qztest::Near(got, p.rgb, tolerance))
+                << when << ", " << p.what << " at " << p.x << "," << p.y << ": "
+                << qztest::Hex(got) << ", want " << qztest::Hex(p.rgb);
+        }
+    }
+    // The pattern's parts drawn 1:1.
+    static std::vector<Probe> UnscaledProbes();
+
+    int m_runs = 0;
+};
+
+// Where the pattern's parts land on the back buffer, 1:1.
+std::vector<MainAppScreen::Probe> MainAppScreen::UnscaledProbes() {
+    using qztest::kPatternBlend, qztest::kPatternGrey, qztest::kPatternRed, qztest::kPatternWhite;
+    return {{50, 50, kPatternGrey, "grey"},
+            {150, 150, kPatternRed, "red"},
+            {99, 150, kPatternGrey, "left of red"},
+            {100, 150, kPatternRed, "red's first column"},
+            {199, 150, kPatternRed, "red's last column"},
+            {200, 150, kPatternGrey, "right of red"},
+            {150, 99, kPatternGrey, "above red"},
+            {150, 100, kPatternRed, "red's first row"},
+            {150, 199, kPatternRed, "red's last row"},
+            {150, 200, kPatternGrey, "below red"},
+            {550, 150, kPatternBlend, "the translucent block"},
+            {795, 595, kPatternWhite, "the depth-tested corner"},
+            {791, 595, kPatternGrey, "left of the corner"}};
+}
+
+TEST_F(MainAppScreen, WindowedAndFullScreenAt800x600DrawTheVirtualScreenOneToOne) {
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        UINT width, height;
+        bool needsScaling;
+    } cases[] = {
+        // A full-screen size that would scale does not matter in a window.
+        {"windowed", false, 1280, 720, true},
+        {"full screen at 800x600", true, 800, 600, false},
+    };
+    for (const Case& c : cases) {
+        qztest::Pixels frame;
+        Run(c.fullScreen, c.width, c.height, [&](GraphicsApp&) {
+            frame = qztest::ReadBackBuffer(g_pD3DDevice);
+            // Nothing was redirected, so nothing is left to blit.
+            EXPECT_EQ(CQZSingleton<QZResolutionAdjuster>::GetInstance()->GetStack().GetSize(), 0u)
+                << c.name;
+            return true;
+        });
+        ASSERT_EQ(frame.width, 800u) << c.name;
+        ASSERT_EQ(frame.height, 600u) << c.name;
+        ExpectProbes(frame, UnscaledProbes(), c.name, 2);
+        EXPECT_EQ(CQZSingleton<QZResolutionAdjuster>::GetInstance()->NeedsScaling(),
+                  c.needsScaling)
+            << c.name;
+    }
+}
+
+TEST_F(MainAppScreen, FullScreenScalesTheVirtualScreenByOneFactorAndCentresIt) {
+    using qztest::kPatternGrey, qztest::kPatternRed, qztest::kPatternWhite;
+    const std::uint32_t black = 0x000000;
+    // The translucent block as a window shows it: the full screen must not darken it.
+    const qztest::Pixels windowed = Shot(false, 800, 600);
+    ASSERT_EQ(windowed.width, 800u);
+    const std::uint32_t blend = windowed.At(550, 150) & 0xFFFFFF;
+    EXPECT_TRUE(qztest::Near(blend, qztest::kPatternBlend, 3)) << qztest::Hex(blend);
+    struct Case {
+        UINT width, height;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {1280,
+         720,
+         {{0, 360, black, "the left bar's first column"},
+          {159, 360, black, "the left bar's last column"},
+          {159, 700, black, "the left bar low down"},
+          {1120, 360, black, "the right bar's first column"},
+          {1279, 719, black, "the right bar's corner"},
+          {160, 360, kPatternGrey, "the picture's first column"},
+          {640, 0, kPatternGrey, "the picture's first row"},
+          {640, 719, kPatternGrey, "the picture's last row"},
+          {1119, 360, kPatternGrey, "the picture's last column"},
+          {162, 360, kPatternGrey, "grey"},
+          {340, 180, kPatternRed, "red"},
+          {820, 180, blend, "the translucent block as in a window"},
+          {1115, 715, kPatternWhite, "the depth-tested corner"}}},
+        {640,
+         480,
+         {{0, 240, kPatternGrey, "no bar at the left"},
+          {639, 240, kPatternGrey, "no bar at the right"},
+          {120, 120, kPatternRed, "red"},
+          {440, 120, blend, "the translucent block"},
+          {636, 476, kPatternWhite, "the depth-tested corner, beyond the back buffer's depth"}}},
+        // Scale 1, offset -80: the picture overhangs both sides by 80 columns.
+        {640,
+         600,
+         {{0, 300, kPatternGrey, "virtual column 80 on column 0"},
+          {19, 150, kPatternGrey, "virtual column 99"},
+          {20, 150, kPatternRed, "virtual column 100, red's first"},
+          {119, 150, kPatternRed, "virtual column 199, red's last"},
+          {120, 150, kPatternGrey, "virtual column 200"},
+          {70, 99, kPatternGrey, "virtual row 99"},
+          {70, 100, kPatternRed, "virtual row 100, red's first"},
+          {70, 199, kPatternRed, "virtual row 199, red's last"},
+          {70, 200, kPatternGrey, "virtual row 200"},
+          {300, 0, kPatternGrey, "virtual row 0 on the first row"},
+          {300, 599, kPatternGrey, "virtual row 599 on the last row"},
+          {470, 150, blend, "the translucent block"},
+          {639, 300, kPatternGrey, "virtual column 719 on the last column"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const qztest::Pixels frame = Shot(true, c.width, c.height);
+        ASSERT_EQ(frame.width, c.width) << name;
+        ASSERT_EQ(frame.height, c.height) << name;
+        ExpectProbes(frame, c.probes, name);
+        // Opaque, as presented.
+        EXPECT_EQ(frame.At(c.width / 2, c.height / 2) >> 24, 0xFFu) << name;
+    }
+    EXPECT_EQ(Log().find("Screen adjuster"), std::string::npos) << Log();
+}
+
+TEST_F(MainAppScreen, AfterALostDeviceTheScaledPictureIsBack) {
+    const std::vector<Probe> probes = {{0, 360, 0x000000, "the left bar"},
+                                       {1279, 360, 0x000000, "the right bar"},
+                                       {340, 180, qztest::kPatternRed, "red"},
+                                       {162, 360, qztest::kPatternGrey, "grey"},
+                                       {820, 180, qztest::kPatternBlend, "the translucent block"}};
+    int shots = 0;
+    bool lost = false;
+    Run(true, 1280, 720, [&](GraphicsApp&) {
+        if (shots == 0) {
+            ExpectProbes(qztest::ReadBackBuffer(g_pD3DDevice), probes, "before the loss");
+            ++shots;
+            // Reset refuses while anything of the default pool lives, the virtual screen
+            // included.
+            qzd3d9::Switches().strictReset = true;
+            qzd3d9::Switches().presentResults = {D3DERR_DEVICELOST};
+            qzd3d9::Switches().testCooperativeLevelResults = {D3DERR_DEVICENOTRESET};
+            return false;
+        }
+        if (g_DeviceState != kDeviceReady) {
+            lost = true;
+            return false;
+        }
+        if (!lost) {
+            return false;
+        }
+        ExpectProbes(qztest::ReadBackBuffer(g_pD3DDevice), probes, "after the reset");
+        ++shots;
+        return true;
+    });
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(shots, 2);
+    EXPECT_EQ(Log().find("Reset refused"), std::string::npos) << Log();
+}
+
+TEST_F(MainAppScreen, FullScreenCursorPointsMapBackThroughTheWindowAndTheAdjuster) {
+    qzdinput::fake::Install();
+    // Back-buffer points, and where the game must see them.
+    struct Case {
+        float x, y;
+        const char* what;
+    } cases[] = {{640, 360, "the back buffer's centre"}, {80, 360, "in the left bar"}};
+    std::vector<std::pair<int, int>> seen;
+    std::size_t next = 0;
+    Run(true, 1280, 720, [&](GraphicsApp&) {
+        if (next > 0) {
+            CAppCommonInfo* common = Common();
+            seen.emplace_back(common->GetMouseX(), common->GetMouseY());
+        }
+        if (next == std::size(cases)) {
+            return true;
+        }
+        // The window shows the back buffer scaled to the desktop with bars of its own: the
+        // window point that lands on the back-buffer point.
+        const qzplatform::PresentTransform t = qzplatform::GetPresentTransform(g_hInputWindow);
+        const Case& c = cases[next++];
+        qzdinput::fake::Pointer(qzdinput::fake::CurrentPoll() + 1,
+                                static_cast<int>(std::lround(c.x * t.scale + t.offsetX)),
+                                static_cast<int>(std::lround(c.y * t.scale + t.offsetY)));
+        return false;
+    });
+    qzdinput::fake::Uninstall();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(400, 300)) << cases[0].what;
+    EXPECT_LT(seen[1].first, 0) << cases[1].what;
+    EXPECT_EQ(seen[1].second, 300) << cases[1].what;
 }
 
 } // namespace

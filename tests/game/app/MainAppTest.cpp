@@ -7,6 +7,7 @@
 #include "engine/file/QZFileArchiveSystem.h"
 #include "engine/input/DirectInput.h"
 #include "engine/input/VirtualInputDevice.h"
+#include "engine/render/QZResolutionAdjuster.h"
 #include "engine/sound/QZXAudio2.h"
 #include "game/app/AppCommonInfo.h"
 #include "game/app/AppSetting.h"
@@ -109,6 +110,7 @@ protected:
         CQZSingleton<CAppCommonInfo>::Release();
         CQZSingleton<CVirtualInputDevice>::Release();
         CQZSingleton<CConfigDataManager>::Release();
+        CQZSingleton<QZResolutionAdjuster>::Release();
     }
 
     qztest::ScopedAppSetting m_settings;
