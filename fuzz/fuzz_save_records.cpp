@@ -1,11 +1,13 @@
 // One payload into one record reader, then the record written back. Input: a byte choosing
 // the reader (0 GameFlags, 1 GameParameter, 2 Config, 3 CGShown, 4 Readed, 5 Log,
-// 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, 10 NovelSystem, modulo 11), a byte giving the flags',
-// parameters' or effect channels' allocated count, then the payload. The record read error is
-// expected; anything else escaping, and any sanitizer report, is a bug. The scene flow's and
-// the novel machine's records name code files: "bin\Scene.bin" is served from memory, every
-// other name is missing. No sound engine runs, so saved sound file names are looked up and
-// their voices refused. The novel system has no members, as before the presentation is built.
+// 6 SceneManager, 7 BGM, 8 LoopSE, 9 SE, 10 NovelSystem, 11 the renderers, 12 the render
+// sources, modulo 13), a byte giving the flags', parameters' or effect channels' allocated
+// count, then the payload. The record read error is expected; anything else escaping, and any
+// sanitizer report, is a bug. The scene flow's and the novel machine's records name code
+// files: "bin\Scene.bin" is served from memory, every other name is missing. No sound engine
+// runs, so saved sound file names are looked up and their voices refused. The novel system has
+// its real renderers and render sources, set up as the sample game's settings make them; no
+// device runs, so every picture a record names fails to load and the stream must stay in step.
 
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
@@ -17,6 +19,9 @@
 #include "game/state/GameFlagsManager.h"
 #include "game/state/GameParameterManager.h"
 #include "game/vm/VirtualCode.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
+#include "tools/save/NovelScreenFixture.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +38,23 @@ void ReadThenWrite(Record& record, const std::uint8_t* payload, std::size_t size
     }
     SaveDataLoader3::save_ostream out;
     record.Save(out);
+}
+
+// The renderers or the render sources alone, over the sample's screen.
+void ReadScreenRecord(bool renderers, const std::uint8_t* payload, std::size_t size) {
+    CRendererManager registry;
+    RenderSource::CRenderSourceManager sources;
+    qztools::MakeSampleScreen(registry, sources, D3DFMT_A8R8G8B8);
+    QZLib::binary_istream in(payload, static_cast<std::uint32_t>(size));
+    try {
+        renderers ? registry.Load(in, 0) : sources.Load(in, 0);
+    } catch (const QZLib::read_error&) {
+    }
+    registry.ReapplyAll();
+    registry.DrawAll();
+    QZLib::binary_ostream<256> out;
+    registry.Save(out);
+    sources.Save(out);
 }
 
 // "bin\\Scene.bin" holds: result 7, stop.
@@ -52,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* payload = data + 2;
     const std::size_t payloadSize = size - 2;
-    switch (data[0] % 11) {
+    switch (data[0] % 13) {
     case 0: {
         CGameFlagsManager flags;
         flags.Alloc(data[1]);
@@ -113,11 +135,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadThenWrite(effects, payload, payloadSize);
         break;
     }
+    case 11:
+    case 12:
+        ReadScreenRecord(data[0] % 13 == 11, payload, payloadSize);
+        break;
     default: {
         ServeSceneCode();
         {
-            INovelMemberFactory none;
-            CNovelSystem novel(none);
+            qztools::ScreenMembers members;
+            CNovelSystem novel(members);
+            qztools::MakeSampleScreen(
+                *static_cast<CRendererManager*>(novel.GetRendererManager()),
+                *static_cast<RenderSource::CRenderSourceManager*>(novel.GetRenderSources()),
+                D3DFMT_A8R8G8B8);
             ReadThenWrite(novel, payload, payloadSize);
             novel.AfterLoad();
             novel.GetVCPU().Run();

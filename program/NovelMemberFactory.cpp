@@ -2,7 +2,17 @@
 
 #include "game/app/GamePorts.h"
 #include "game/sound/NovelSoundPorts.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
 #include "presentation/ui/UIWindowManager.h"
+
+std::unique_ptr<IRendererManagerPort> CDefoNovelMemberFactory::MakeRendererManager() {
+    return std::make_unique<CRendererManager>();
+}
+
+std::unique_ptr<IRenderSourcePort> CDefoNovelMemberFactory::MakeRenderSources() {
+    return std::make_unique<RenderSource::CRenderSourceManager>();
+}
 
 std::unique_ptr<IUIWindowManagerPort> CDefoNovelMemberFactory::MakeWindowManager() {
     return std::make_unique<CUIWindowManager>();

@@ -2,6 +2,7 @@
 // The in-memory byte streams that saved records are written to and read from. Records come
 // back from save files, so every read is checked against the bytes that are left.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -135,6 +136,14 @@ T ReadLE(binary_istream& in) {
         value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
     }
     return static_cast<T>(value);
+}
+
+// A float field by its bits, little-endian; any bits pass, NaN and infinities included.
+inline void WriteF32(binary_ostream<256>& out, float value) {
+    WriteLE(out, std::bit_cast<uint32_t>(value));
+}
+inline float ReadF32(binary_istream& in) {
+    return std::bit_cast<float>(ReadLE<uint32_t>(in));
 }
 
 } // namespace QZLib

@@ -34,6 +34,13 @@ public:
     virtual void SetPSParams(PSParamHandle params);
     virtual void ClearPSParams() { m_usePSParams = 0; }
 
+    // Null handles when unused.
+    VertexShaderHandle GetVertexShader() const {
+        return m_useVertexShader != 0 ? m_vertexShader : VertexShaderHandle();
+    }
+    PixelShaderHandle GetPixelShader() const {
+        return m_usePixelShader != 0 ? m_pixelShader : PixelShaderHandle();
+    }
     VSParamHandle GetVSParams() const { return m_vsParams; }
     PSParamHandle GetPSParams() const { return m_psParams; }
 

@@ -1,5 +1,6 @@
 #include "engine/render/BaseAppRenderProcess.h"
 
+#include "engine/graphics/DirectXGraphics.h"
 #include "engine/render/RenderStateManager.h"
 
 namespace {
@@ -76,6 +77,41 @@ const QZStateListEntry* const CBaseAppRenderProcess::kBlendPresets[8] = {
 const QZStateListEntry* const CBaseAppRenderProcess::kTextureStagePresets[1] = {kStageModulate};
 const QZStateListEntry* const CBaseAppRenderProcess::kSamplerPresets[2] = {kSamplerPoint,
                                                                            kSamplerLinear};
+
+const QZStateListEntry CBaseAppRenderProcess::kBaseRenderStates[] = {
+    {D3DRS_SPECULARENABLE, FALSE},
+    {D3DRS_COLORVERTEX, TRUE},
+    {D3DRS_NORMALIZENORMALS, TRUE},
+    {D3DRS_DITHERENABLE, TRUE},
+    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+    {D3DRS_ALPHABLENDENABLE, TRUE},
+    {D3DRS_ALPHATESTENABLE, TRUE},
+    {D3DRS_ALPHAREF, 0},
+    {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    kEnd};
+const QZStateListEntry CBaseAppRenderProcess::kBaseLightingStates[] = {
+    {D3DRS_LIGHTING, FALSE}, {D3DRS_AMBIENT, 0x00FFFFFF}, kEnd};
+const QZStateListEntry CBaseAppRenderProcess::kBaseSamplerStates[] = {
+    {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}, kEnd};
+
+void CBaseAppRenderProcess::ApplyBaseState() {
+    ApplyRenderStateList(kBaseRenderStates);
+    ApplyRenderStateList(kBaseLightingStates);
+    for (DWORD stage = 0; stage < 4; ++stage) {
+        // The stages' base state is texture-stage preset 0.
+        ApplyTextureStageStateList(stage, kStageModulate);
+    }
+    for (DWORD sampler = 0; sampler < 4; ++sampler) {
+        ApplySamplerStateList(sampler, kBaseSamplerStates);
+    }
+    if (g_pD3DDevice != nullptr) {
+        D3DMATERIAL9 material{};
+        material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+        material.Ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+        g_pD3DDevice->SetMaterial(&material);
+    }
+}
 
 void CBaseAppRenderProcess::RegisterStatePresets() {
     RenderSystem::CRenderStateManager& states = RenderSystem::g_RenderStateManager;

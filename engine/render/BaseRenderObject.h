@@ -47,6 +47,10 @@ public:
     int IsEnabled() const { return m_enabled; }
     std::uint32_t GetStage() const { return m_stage; }
     TextureHandle GetTexture() const { return m_texture; }
+    const QZLib::fixed_vector<unsigned long, 32>& GetStagePresets() const { return m_stagePresets; }
+    const QZLib::fixed_vector<unsigned long, 16>& GetSamplerPresets() const {
+        return m_samplerPresets;
+    }
 
 private:
     int m_enabled = 1;

@@ -26,6 +26,8 @@ public:
 
     std::uint32_t GetCapacity() const { return m_capacity; }
     std::uint32_t GetCount() const { return m_count; }
+    // The handle added i-th this frame; i below the count.
+    std::uint32_t At(std::uint32_t i) const { return m_handles[i]; }
 
 private:
     std::unique_ptr<std::uint32_t[]> m_handles;

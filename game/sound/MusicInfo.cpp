@@ -2,7 +2,6 @@
 
 #include "game/sound/SoundSettings.h"
 
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -20,12 +19,8 @@ int TruncateVolume(float volume) {
     return static_cast<int>(volume);
 }
 
-void WriteFloat(SaveDataLoader3::save_ostream& out, float value) {
-    QZLib::WriteLE(out, std::bit_cast<std::uint32_t>(value));
-}
-
 float ReadFloat(SaveDataLoader3::save_istream& in, const char* what) {
-    const float value = std::bit_cast<float>(QZLib::ReadLE<std::uint32_t>(in));
+    const float value = QZLib::ReadF32(in);
     if (!std::isfinite(value)) {
         throw SaveDataLoader3::read_error(std::string("music record: ") + what +
                                           " is not a finite number");
@@ -107,12 +102,12 @@ void CDefoMusicInfo::Save(SaveDataLoader3::save_ostream& out) {
     QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.startMs));
     QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.loopStartMs));
     QZLib::WriteLE(out, static_cast<std::uint32_t>(m_fields.playing));
-    WriteFloat(out, m_fields.fadeTotal);
-    WriteFloat(out, m_fields.fadeStep);
-    WriteFloat(out, m_fields.fadeDirection);
+    QZLib::WriteF32(out, m_fields.fadeTotal);
+    QZLib::WriteF32(out, m_fields.fadeStep);
+    QZLib::WriteF32(out, m_fields.fadeDirection);
     QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.framesLeft));
-    WriteFloat(out, m_fields.current);
-    WriteFloat(out, m_fields.target);
+    QZLib::WriteF32(out, m_fields.current);
+    QZLib::WriteF32(out, m_fields.target);
     QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.volumeIndex));
     QZLib::WriteLE(out, static_cast<std::int32_t>(m_fields.maxVolumeIndex));
     QZLib::WriteCString(out, m_fileName);

@@ -3,6 +3,8 @@
 #include "engine/input/VirtualInputDevice.h"
 #include "game/app/GamePorts.h"
 #include "platform/dinput/DInput.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
 #include "presentation/ui/UIWindowManager.h"
 #include "tests/game/novel/NovelTestSupport.h"
 
@@ -28,9 +30,13 @@ TEST_F(ProgramNovelMembers, TheMachineGetsTheGamePortsAndTheVoiceItsBuffer) {
     ASSERT_NE(system.GetVoiceBufferPort(), nullptr);
     EXPECT_FALSE(system.GetVoiceBufferPort()->Load(""));
     EXPECT_FALSE(system.GetVoiceBuffer().IsLoaded());
+    // The renderers, render sources and windows are the real ones; the other presentation
+    // members are not built.
+    EXPECT_NE(dynamic_cast<CRendererManager*>(system.GetRendererManager()), nullptr);
+    EXPECT_NE(dynamic_cast<RenderSource::CRenderSourceManager*>(system.GetRenderSources()),
+              nullptr);
     EXPECT_NE(dynamic_cast<CUIWindowManager*>(system.GetWindowManager()), nullptr);
-    // The other presentation members are not built.
-    EXPECT_EQ(system.GetRendererManager(), nullptr);
+    EXPECT_EQ(system.GetDirection(), nullptr);
     EXPECT_EQ(system.GetTextBuffers(), nullptr);
     EXPECT_EQ(system.GetChoices(), nullptr);
 }

@@ -1,4 +1,4 @@
-// qzparts -o OUT [--grid COLSxROWS --cell WxH] [PART...]
+// qzparts -o OUT [--grid COLSxROWS --cell WxH] [--cut N] [PART...]
 // qzparts dump FILE [--size WxH] [--flip]
 // Writes a parts render-info file, or reads one back through the engine's table.
 
@@ -7,14 +7,17 @@
 #include "tools/parts/PartsWriter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char kTool[] = "qzparts";
-const char kUsage[] = "usage: qzparts -o OUT [--grid COLSxROWS --cell WxH] [L,T,R,B:U0,V0,U1,V1...]\n"
+const char kUsage[] = "usage: qzparts -o OUT [--grid COLSxROWS --cell WxH] [--cut N] "
+                      "[L,T,R,B:U0,V0,U1,V1...]\n"
                       "       qzparts dump FILE [--size WxH] [--flip]\n";
 
 // "AxB" with two finite positive numbers.
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
     float cellHeight = 0.0f;
     bool grid = false;
     bool cell = false;
+    bool cut = false;
+    std::uint64_t cutBytes = 0;
     std::string error;
     while (args.More()) {
         std::string word = args.Next();
@@ -101,6 +106,11 @@ int main(int argc, char** argv) {
                 return qztools::ToolUsage(kTool, "--cell needs WxH", kUsage);
             }
             cell = true;
+        } else if (word == "--cut") {
+            if (!args.Number(word, 0, 0x7FFFFFFF, cutBytes, error)) {
+                return qztools::ToolUsage(kTool, error, kUsage);
+            }
+            cut = true;
         } else {
             qztools::parts::Part part;
             if (!qztools::parts::ParsePart(word, part)) {
@@ -121,7 +131,11 @@ int main(int argc, char** argv) {
                                           static_cast<std::uint32_t>(rows), cellWidth, cellHeight);
     }
     file.parts.insert(file.parts.end(), listed.begin(), listed.end());
-    if (!qztools::WriteWholeFile(output, qztools::parts::Serialize(file))) {
+    std::vector<std::uint8_t> bytes = qztools::parts::Serialize(file);
+    if (cut && cutBytes < bytes.size()) {
+        bytes.resize(static_cast<std::size_t>(cutBytes));
+    }
+    if (!qztools::WriteWholeFile(output, bytes)) {
         return qztools::ToolFailure(kTool, output + ": cannot be written");
     }
     return 0;

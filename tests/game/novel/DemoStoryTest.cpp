@@ -35,6 +35,10 @@ protected:
         config.InitConfigValue(21, 1);
         System().GetCharacterInfo().SetCharSetting("yuki", 20, 2, 21);
         System().GetCharacterInfo().SetCharSetting("haru", 20, 3, 21);
+        // The novel settings' renderers 0 to 5.
+        for (uint32_t id : {0u, 2u, 3u, 5u}) {
+            m_members.renderers->Add(id);
+        }
     }
 
     // Runs the story to its end; at the choice the first option is taken.
@@ -96,6 +100,58 @@ TEST_F(DemoStory, PlaysToItsEndThroughTheFirstOption) {
         EXPECT_TRUE(readed.IsRead(kStory, message)) << message;
     }
     EXPECT_FALSE(readed.IsRead(kStory, 3));
+}
+
+// The calls to the renderers and render sources, up to the first that is not one, from `from`.
+Trace Screen(const Trace& trace, size_t from = 0) {
+    Trace calls;
+    for (size_t i = from; i < trace.size(); ++i) {
+        const std::string& call = trace[i];
+        if (call.rfind("Renderer[", 0) != 0 && call.rfind("Single[", 0) != 0 &&
+            call.rfind("Parts[", 0) != 0) {
+            break;
+        }
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+TEST_F(DemoStory, BeforeItsFirstLineItSetsUpTheRoomYukiAndHerFace) {
+    EXPECT_TRUE(System().LoadScenario(kStory));
+    EXPECT_EQ(Cpu().Run(), 3);
+    // The message window opens first, over the screen.
+    ASSERT_FALSE(m_trace.empty());
+    EXPECT_EQ(m_trace[0], "Windows.OpenDialog(0, AS\\MsgWindow.as, 0, 0, 0, 1)");
+    EXPECT_EQ(Screen(m_trace, 1), (Trace{
+                                   "Single[0].Load(bg\\room.png, 21, none)",
+                                   "Renderer[0].SetSource(0)",
+                                   "Renderer[0].SetPosition(400, 300, 0)",
+                                   "Renderer[0].SetRendering(true)",
+                                   "Single[1].Load(ch\\yuki.png, 21, none)",
+                                   "Renderer[1].SetSource(1)",
+                                   "Renderer[1].SetRegistTable(5)",
+                                   "Renderer[1].SetPosition(600, 300, 0)",
+                                   "Renderer[1].SetRendering(true)",
+                                   "Renderer[2].SetSource(0)",
+                                   "Renderer[2].SetRegistTable(1)",
+                                   "Renderer[2].SetPosition(400, 300, 0)",
+                                   "Renderer[2].SetRendering(true)",
+                                   "Renderer[3].SetRegistTable(1)",
+                                   "Parts[0].Load(ch\\face.png, 21, ch\\face.parts)",
+                                   "Renderer[4].SetSource(0)",
+                                   "Renderer[4].SetPatNo(1)",
+                                   "Renderer[4].SetRegistTable(5)",
+                                   "Renderer[4].SetPosition(600, 144, -1)",
+                                   "Renderer[4].SetRendering(true)",
+                                   "Renderer[5].SetRegistTable(2)",
+                               }));
+    // The polygon shows only after the timed wait.
+    EXPECT_EQ(Cpu().Run(), 1);
+    EXPECT_EQ(Cpu().Run(), 2);
+    const size_t after = m_trace.size();
+    EXPECT_EQ(Cpu().Run(), 3);
+    EXPECT_EQ(Screen(m_trace, after),
+              (Trace{"Renderer[5].SetColor(0, 0, 0.25, 0.5)", "Renderer[5].SetRendering(true)"}));
 }
 
 TEST_F(DemoStory, TheThemeStartsFirstAndFadesOutAtTheEnd) {

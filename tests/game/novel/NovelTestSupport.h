@@ -110,6 +110,8 @@ public:
     void Save(QZLib::binary_ostream<256>& out) override { m_record.Save(out); }
     void Load(QZLib::binary_istream& in, int32_t) override { m_record.Load(in); }
     FakeRenderer& At(uint32_t id) { return *m_renderers.at(id); }
+    // A renderer more, as a settings script makes them.
+    void Add(uint32_t id) { m_renderers[id] = std::make_unique<FakeRenderer>(m_trace, id); }
 
 private:
     Trace& m_trace;

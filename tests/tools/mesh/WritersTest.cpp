@@ -94,6 +94,14 @@ TEST(Qzparts, WritesGridsAndListedParts) {
     EXPECT_EQ(qztest::ReadFile(dir / "p.parts"), Text(qztools::parts::Serialize(want)));
     EXPECT_EQ(want.parts[4], (qztools::parts::Part{0, 0, 16, 8, 16, 8, 32, 16}));
 
+    // --cut keeps the first bytes: a file that ends inside its second part.
+    r = qztest::RunProgram({QZPARTS_EXE, "-o", dir / "cut.parts", "--cut", "60", "1,2,3,4:5,6,7,8",
+                            "1,2,3,4:5,6,7,8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(qztest::ReadFile(dir / "cut.parts").size(), 60u);
+    r = qztest::RunProgram({QZPARTS_EXE, "dump", dir / "cut.parts"});
+    EXPECT_EQ(r.status, 1);
+
     r = qztest::RunProgram({QZPARTS_EXE, "-o", dir / "empty.parts"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(qztest::ReadFile(dir / "empty.parts").size(), 24u);
@@ -113,6 +121,8 @@ TEST(Qzparts, BadArgumentsAndRefusedFiles) {
         {"-o", "OUT", "1,2,3,4:5,6,7,8,9"},
         {"-o", "OUT", "1,2,3,4"},
         {"-o", "OUT", "1,2,x,4:5,6,7,8"},
+        {"-o", "OUT", "--cut", "-1"},
+        {"-o", "OUT", "--cut"},
     };
     for (std::vector<std::string> args : cases) {
         for (std::string& a : args) {
