@@ -149,6 +149,41 @@ TEST_F(UINatives, CommandsGoToTheNovelSystem) {
     EXPECT_EQ(system.GetReadMode(), kReadSkip);
 }
 
+// A button's normal handler waits between two prints; the pointer stays off it, so each pass
+// ticks it once. The first pass starts it; the row's pass is the one that prints again. The
+// windows of earlier rows have finished their handlers and print nothing more.
+TEST_F(UINatives, AWaitInAHandlerResumesOnTheTickItNames) {
+    const struct {
+        const char* wait;
+        int resumesOnPass;
+    } cases[] = {
+        {"WaitCtrl(3)", 4}, {"WaitCtrl(2)", 3}, {"WaitCtrl(1)", 2},
+        {"WaitCtrl(0)", 2}, {"WaitCtrl(-4)", 2}, {"Wait(5)", 2},
+    };
+    std::int32_t id = 0;
+    for (const auto& c : cases) {
+        Printed().clear();
+        const std::string name = "AS\\w" + std::to_string(id) + ".as";
+        CUIWindow* window =
+            Open(id++, name,
+                 "void Initialize() { AddUIButton(1, 0, 0, 0, 0, 0, 10, 10, DirectPatNo(0), "
+                 "GetFunctionID('void Normal()'), DirectPatNo(2), DirectPatNo(3)); }\n"
+                 "void Normal() { Print('a'); " +
+                     std::string(c.wait) + "; Print('b'); }\n");
+        ASSERT_NE(window, nullptr) << Log();
+        int resumed = 0;
+        for (int pass = 1; pass <= 6 && resumed == 0; ++pass) {
+            Pass(500, 500);
+            if (Printed().size() == 2) {
+                resumed = pass;
+            }
+        }
+        EXPECT_EQ(Printed(), (Lines{"a", "b"})) << c.wait;
+        EXPECT_EQ(resumed, c.resumesOnPass) << c.wait;
+    }
+    EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
+}
+
 // The same calls from a context no window owns, then from a window without controls.
 constexpr char kEveryNative[] =
     "void All() {\n"

@@ -133,4 +133,42 @@ TEST_F(UIButtons, OfTwoOverlappingButtonsTheLowerZTakesTheClick) {
     EXPECT_EQ(window->GetControls().front()->GetId(), 2u);
 }
 
+// GetFunctionID of a declaration the module lacks gives -6, whose bit 31 makes it a direct
+// pattern (0x7FFFFFFA) that names no part: the button runs nothing through every state and
+// draws nothing, while one beside it with real patterns does.
+class UIButtonDrawing : public qztest::UIDeviceTest {};
+
+TEST_F(UIButtonDrawing, AButtonGivenAMissingFunctionDrawsNothing) {
+    CUIWindow* window = Open(0, "AS\\b.as",
+                             "void Initialize() {\n"
+                             "  LoadResource('ui\\\\patterns.png', 'ui\\\\patterns.parts');\n"
+                             "  const int none = GetFunctionID('void Missing()');\n"
+                             "  Print('' + none);\n"
+                             "  AddUIButton(1, 0, 0, 0, 0, 0, 16, 16, none, none, none, none);\n"
+                             "  AddUIButton(2, 40, 0, 0, 0, 0, 16, 16, DirectPatNo(0), "
+                             "DirectPatNo(1), DirectPatNo(2), DirectPatNo(3));\n"
+                             "}\n");
+    ASSERT_NE(window, nullptr) << Log();
+    EXPECT_EQ(qztest::Printed(), std::vector<std::string>{"-6"});
+    auto* missing = dynamic_cast<CUIButton*>(window->FindControl(1));
+    auto* direct = dynamic_cast<CUIButton*>(window->FindControl(2));
+    ASSERT_NE(missing, nullptr);
+    ASSERT_NE(direct, nullptr);
+    // Normal, hover, a click, pressed.
+    const struct {
+        float x;
+        std::int32_t click;
+    } frames[] = {{5, 0}, {5, 0}, {5, 1}, {5, 0}};
+    for (const auto& f : frames) {
+        Pass(f.x, 5, f.click);
+        NewFrame();
+        window->Render();
+        EXPECT_EQ(missing->GetButtonRenderInfo().pattern, 0x7FFFFFFA);
+        const std::vector<RenderSystem::RenderObjectHandle> drawn = Table(3);
+        ASSERT_EQ(drawn.size(), 1u) << "the direct button alone";
+    }
+    EXPECT_EQ(missing->GetState(), CUIButton::kPressed);
+    EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
+}
+
 } // namespace

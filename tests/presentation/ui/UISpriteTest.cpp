@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using Handles = std::vector<RenderSystem::RenderObjectHandle>;
@@ -137,6 +139,49 @@ TEST_F(UISprites, OneSpriteDrawsNothingForIndicesThatNameNothing) {
         EXPECT_EQ(Table(3).size(), c.drawn ? 1u : 0u) << c.what;
     }
     EXPECT_EQ(Log().find("unknown table"), std::string::npos) << Log();
+}
+
+// A missing image and a missing parts file each leave the list as it was, so the resource
+// loaded after them is index 1; the loaders name the files, the window adds nothing.
+TEST_F(UISprites, AFailedLoadResourceShortensTheListAndShiftsLaterIndices) {
+    WriteContent("ui\\other.png", qztest::PatternsImage());
+    const std::string before = Log();
+    CUIWindow* window = Open(1, "AS\\r.as",
+                             "void Initialize() {\n"
+                             "  LoadResource('ui\\\\patterns.png', 'ui\\\\patterns.parts');\n"
+                             "  LoadResource('ui\\\\missing.png', 'ui\\\\patterns.parts');\n"
+                             "  LoadResource('ui\\\\other.png', 'ui\\\\missing.parts');\n"
+                             "  LoadResource('ui\\\\other.png', 'ui\\\\patterns.parts');\n"
+                             "  AddUIButton(1, 0, 0, 0, 0, 0, 16, 16, DirectPatNo(0), "
+                             "DirectPatNo(0), DirectPatNo(0), DirectPatNo(0));\n"
+                             "}\n");
+    ASSERT_NE(window, nullptr) << Log();
+    const ResourceList& resources = window->GetResources();
+    ASSERT_EQ(resources.size(), 2u);
+    EXPECT_NE(resources[1]->texture, resources[0]->texture);
+    ASSERT_NE(resources[1]->parts.Get(3), nullptr);
+
+    std::istringstream added(Log().substr(before.size()));
+    std::string line;
+    int lines = 0;
+    while (std::getline(added, line)) {
+        ++lines;
+        EXPECT_NE(line.find("missing"), std::string::npos) << "a line of the window's own: " << line;
+    }
+    EXPECT_GE(lines, 2) << Log();
+
+    // Index 1 is the image loaded last.
+    Pass(5, 5);
+    IUIControl* button = window->FindControl(1);
+    ASSERT_NE(button, nullptr);
+    button->GetRenderInfo()->resourceIndex = 1;
+    NewFrame();
+    window->Render();
+    const Handles drawn = Table(3);
+    ASSERT_EQ(drawn.size(), 1u);
+    RenderSystem::CBaseRenderObject* object = RenderSystem::g_RenderObjectManager.Get(drawn[0]);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetStage(0)->GetTexture(), resources[1]->texture);
 }
 
 TEST_F(UISprites, ABatchWritesFourRegistersASpriteUpTo62InOneDraw) {
