@@ -4,7 +4,12 @@
 #include "game/sound/NovelSoundPorts.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
+#include "presentation/text/StringRendererManager.h"
 #include "presentation/ui/UIWindowManager.h"
+
+std::unique_ptr<ITextBufferManagerPort> CDefoNovelMemberFactory::MakeTextBuffers() {
+    return std::make_unique<CStringRendererManager>();
+}
 
 std::unique_ptr<IRendererManagerPort> CDefoNovelMemberFactory::MakeRendererManager() {
     return std::make_unique<CRendererManager>();

@@ -1,14 +1,16 @@
 #pragma once
-// The novel system's members as the program has them: the renderers, the render sources, the
-// UI windows, the voice line over the system's own voice buffer, the input questions over the
-// virtual input device, and on its machine every port of the game library's components. The
-// other presentation members are not built yet, so none is made.
+// The novel system's members as the program has them: the text buffers, the renderers, the
+// render sources, the UI windows, the voice line over the system's own voice buffer, the input
+// questions over the virtual input device, and on its machine every port of the game library's
+// components. The other presentation members are not built yet, so none is made.
 
 #include "game/novel/NovelSystem.h"
 #include "program/InputPort.h"
 
 class CDefoNovelMemberFactory : public INovelMemberFactory {
 public:
+    // The string renderer's buffers, which the message log's rows share.
+    std::unique_ptr<ITextBufferManagerPort> MakeTextBuffers() override;
     std::unique_ptr<IRendererManagerPort> MakeRendererManager() override;
     std::unique_ptr<IRenderSourcePort> MakeRenderSources() override;
     std::unique_ptr<IUIWindowManagerPort> MakeWindowManager() override;

@@ -12,16 +12,13 @@
 #include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/graphics/QZDefoTexture.h"
 #include "platform/gdi/Backend.h"
-#include "platform/gdi/CodeTable.h"
 #include "platform/win32/Window.h"
 
+#include "bench/support/FreeTypePeer.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <cstdio>
@@ -105,44 +102,24 @@ void BM_RasteriseLine(benchmark::State& state) {
 }
 BENCHMARK(BM_RasteriseLine);
 
-// The same face file and em as the layer: the cell height over the Windows ascent and descent.
 void BM_FreeTypeLine(benchmark::State& state) {
-    std::string file;
-    {
-        CAAFontFactoryEX probe;
-        qzgdi::FontSource source;
-        if (!qzgdi::DescribeFont(probe.Create(kHeight, kMsGothic, 0, 0, 0, 0), &source)) {
-            state.SkipWithError("no font");
-            return;
-        }
-        file = source.file;
-    }
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, file.c_str(), 0, &face) != 0) {
+    const qzbench::FreeTypePeer peer(kHeight, kMsGothic);
+    if (peer.Face() == nullptr) {
         state.SkipWithError("FreeType cannot open the face");
         return;
     }
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    const double cell = os2 != nullptr ? os2->usWinAscent + os2->usWinDescent
-                                       : static_cast<double>(face->ascender - face->descender);
-    const long em26 = std::lround(kHeight * face->units_per_EM * 64.0 / cell);
-    FT_Set_Char_Size(face, em26, em26, 72, 72);
     std::vector<FT_ULong> characters;
     for (UINT code : Pool()) {
-        characters.push_back(qzgdi::CodeToUnicode(code));
+        characters.push_back(qzbench::FreeTypePeer::Unicode(code));
     }
     int at = 0;
     for (auto _ : state) {
         for (int i = 0; i < kLine; ++i) {
-            FT_Load_Char(face, characters[(at + i) % kPool], FT_LOAD_RENDER | FT_LOAD_NO_BITMAP);
-            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+            benchmark::DoNotOptimize(peer.Render(characters[(at + i) % kPool]));
         }
         at = (at + kLine) % kPool;
     }
     state.SetItemsProcessed(state.iterations() * kLine);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeLine);
 

@@ -210,6 +210,11 @@ public:
     virtual void Draw() = 0;
     // Novel scene exit: every direction goes with the engine.
     virtual void Shutdown() = 0;
+    // The novel settings script's sizes: compiled one-shot scripts kept, compiled fixed-slot
+    // scripts kept, and fixed slots.
+    virtual void SetDynamicCacheSize(uint32_t size) = 0;
+    virtual void SetFixedCacheSize(uint32_t size) = 0;
+    virtual void SetFixedCount(uint32_t count) = 0;
     virtual void Save(QZLib::binary_ostream<256>& out) = 0;
     virtual void Load(QZLib::binary_istream& in, int32_t version) = 0;
 };

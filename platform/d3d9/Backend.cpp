@@ -35,6 +35,31 @@ void Log(const char* format, ...) {
     va_end(args);
 }
 
+namespace {
+
+PresentObserver& CurrentPresentObserver() {
+    static PresentObserver observer;
+    return observer;
+}
+
+} // namespace
+
+PresentObserver SetPresentObserver(PresentObserver observer) {
+    PresentObserver previous = std::move(CurrentPresentObserver());
+    CurrentPresentObserver() = std::move(observer);
+    return previous;
+}
+
+bool HasPresentObserver() {
+    return static_cast<bool>(CurrentPresentObserver());
+}
+
+void NotifyPresent(const IPresentedFrame& frame) {
+    if (CurrentPresentObserver()) {
+        CurrentPresentObserver()(frame);
+    }
+}
+
 TestSwitches& Switches() {
     static TestSwitches switches;
     return switches;

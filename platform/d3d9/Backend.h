@@ -5,9 +5,11 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/win32/LayerLog.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qzd3d9 {
 
@@ -20,6 +22,25 @@ IDirect3D9* CreateGlDirect3D();
 using LogSink = qzplatform::LogSink;
 LogSink SetLogSink(LogSink sink);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The frame a Present shows, for an observer outside the layer.
+class IPresentedFrame {
+public:
+    virtual ~IPresentedFrame() = default;
+    virtual UINT Width() const = 0;
+    virtual UINT Height() const = 0;
+    // A rectangle of the back buffer as RGB bytes, rows from the top; false, nothing read,
+    // when it is empty or reaches outside the back buffer.
+    virtual bool ReadRgb(UINT x, UINT y, UINT width, UINT height,
+                         std::vector<std::uint8_t>& rgb) const = 0;
+};
+// Called at every Present of the GL backend that reaches the window, before it does; the frame
+// is valid during the call. Empty (the default) for none; returns the observer it replaces.
+using PresentObserver = std::function<void(const IPresentedFrame&)>;
+PresentObserver SetPresentObserver(PresentObserver observer);
+// Whether one is set, and the call to it.
+bool HasPresentObserver();
+void NotifyPresent(const IPresentedFrame& frame);
 
 // Switches both backends honour.
 struct TestSwitches {

@@ -202,6 +202,24 @@ int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* text, int length, cha
     return Deliver(bytes, out, outSize);
 }
 
+BOOL GetStringTypeExA(LCID, DWORD infoType, const char* text, int length, WORD* types) {
+    if (infoType != CT_CTYPE3 || text == nullptr || types == nullptr || length < -1) {
+        return FALSE;
+    }
+    const size_t size = length == -1 ? std::strlen(text) : static_cast<size_t>(length);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t k = 0;
+    for (size_t i = 0; i < size; ++i, ++k) {
+        if (qzplatform::IsLeadByte(bytes[i]) && i + 1 < size && bytes[i + 1] != 0) {
+            types[k] = C3_FULLWIDTH;
+            ++i;
+        } else {
+            types[k] = C3_HALFWIDTH;
+        }
+    }
+    return TRUE;
+}
+
 namespace qzplatform {
 
 std::string Cp932ToUtf8(std::string_view cp932) {

@@ -22,6 +22,20 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int length, char* out,
                         int outSize, const char* defaultChar, BOOL* usedDefault);
 
+using LCID = DWORD;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr DWORD CT_CTYPE3 = 4;
+constexpr WORD C3_HALFWIDTH = 0x0040;
+constexpr WORD C3_FULLWIDTH = 0x0080;
+
+// Only CT_CTYPE3, and only its width bits: one word per character, a lead byte and the byte
+// after it (unless that is the end or a NUL) being one, C3_FULLWIDTH for a double-byte
+// character and C3_HALFWIDTH for any single byte (ASCII, half-width katakana, a lone lead
+// byte). Every locale is code page 932. A length of -1 takes the text up to its NUL; the text
+// may hold NULs otherwise, each a character of its own. FALSE, nothing written, for another
+// type, a null text or output, or a length below -1.
+BOOL GetStringTypeExA(LCID locale, DWORD infoType, const char* text, int length, WORD* types);
+
 namespace qzplatform {
 
 namespace detail {

@@ -102,6 +102,14 @@ CAtmosphericPolygonRenderer* CRendererManager::GetAtmosphericPolygonRenderer(uin
     return Find<CAtmosphericPolygonRenderer>(kRendererAtmosphericPolygon, id);
 }
 
+CStringRenderer* CRendererManager::CreateStringRenderer(uint32_t id) {
+    return Create<CStringRenderer>(kRendererString, id);
+}
+
+CStringRenderer* CRendererManager::GetStringRenderer(uint32_t id) {
+    return Find<CStringRenderer>(kRendererString, id);
+}
+
 void CRendererManager::Save(QZLib::binary_ostream<256>& out) {
     QZLib::WriteLE(out, uint32_t(m_ids.Size()));
     m_ids.ForEach([&out](const CRendererIdMap::Entry& entry) {

@@ -13,6 +13,7 @@
 #include "presentation/renderer/RenderBufferRenderer.h"
 #include "presentation/renderer/RendererIdMap.h"
 #include "presentation/renderer/SingleTextureRenderer.h"
+#include "presentation/renderer/StringRenderer.h"
 #include "presentation/renderer/TexturePartRenderer.h"
 
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
     CRenderBufferRenderer* GetRenderBufferRenderer(uint32_t id);
     CAtmosphericPolygonRenderer* CreateAtmosphericPolygonRenderer(uint32_t id);
     CAtmosphericPolygonRenderer* GetAtmosphericPolygonRenderer(uint32_t id);
+    CStringRenderer* CreateStringRenderer(uint32_t id);
+    CStringRenderer* GetStringRenderer(uint32_t id);
 
     void Save(QZLib::binary_ostream<256>& out) override;
     // Into the renderers the lists hold, which the game being loaded made in the same order.

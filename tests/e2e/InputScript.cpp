@@ -1,5 +1,6 @@
 #include "tests/e2e/InputScript.h"
 
+#include "platform/d3d9/Backend.h"
 #include "platform/dinput/Backend.h"
 #include "platform/dinput/fake/FakeDInput.h"
 #include "platform/win32/Messages.h"
@@ -7,6 +8,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -41,7 +43,8 @@ std::optional<bool> UpOrDown(const std::string& token) {
 
 // One line's command; an empty string in `error` means it parsed.
 InputCommand ParseLine(const std::vector<std::string>& t, std::string& error) {
-    InputCommand c{InputCommand::Close};
+    InputCommand c;
+    c.kind = InputCommand::Close;
     if (t[0] == "fail") {
         if (t.size() == 2 && t[1] == "create") {
             c.kind = InputCommand::FailCreate;
@@ -114,13 +117,34 @@ InputCommand ParseLine(const std::vector<std::string>& t, std::string& error) {
             c.x = *x;
             c.y = *y;
         }
+    } else if (command == "dump") {
+        c.kind = InputCommand::Dump;
+        if (args != 1 && args != 5) {
+            error = "expected 'dump NAME' or 'dump NAME X Y W H'";
+            return c;
+        }
+        c.file = t[2];
+        if (args == 5) {
+            std::optional<int> x = Integer(t[3], 0, kMaxPixel);
+            std::optional<int> y = Integer(t[4], 0, kMaxPixel);
+            std::optional<int> w = Integer(t[5], 1, kMaxPixel);
+            std::optional<int> h = Integer(t[6], 1, kMaxPixel);
+            if (!x || !y || !w || !h) {
+                error = "expected 'dump NAME X Y W H' with X, Y from 0 and W, H from 1";
+            } else {
+                c.x = *x;
+                c.y = *y;
+                c.width = *w;
+                c.height = *h;
+            }
+        }
     } else if (command == "close") {
         c.kind = InputCommand::Close;
         if (args != 0) {
             error = "'close' takes nothing after it";
         }
     } else {
-        error = "unknown command '" + command + "' (key, mouse, wheel, pointer, close)";
+        error = "unknown command '" + command + "' (key, mouse, wheel, pointer, dump, close)";
     }
     return c;
 }
@@ -159,10 +183,41 @@ std::optional<InputScript> ParseInputScript(const std::string& text, const std::
     return script;
 }
 
+namespace {
+
+// The frame's back buffer, or a rectangle of it, as a binary PPM; replaced whole. A
+// rectangle outside the frame writes nothing, and says so.
+void WriteDump(const qzd3d9::IPresentedFrame& frame, const InputCommand& dump) {
+    const UINT w = dump.width > 0 ? static_cast<UINT>(dump.width) : frame.Width();
+    const UINT h = dump.height > 0 ? static_cast<UINT>(dump.height) : frame.Height();
+    std::vector<std::uint8_t> rgb;
+    if (!frame.ReadRgb(static_cast<UINT>(dump.x), static_cast<UINT>(dump.y), w, h, rgb)) {
+        std::fprintf(stderr, "qzgame_scripted: frame %d: no %ux%u rectangle at %d,%d for %s\n",
+                     dump.frame, w, h, dump.x, dump.y, dump.file.c_str());
+        return;
+    }
+    const std::string temp = dump.file + ".tmp";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "qzgame_scripted: cannot write %s\n", temp.c_str());
+        return;
+    }
+    std::fprintf(file, "P6\n%u %u\n255\n", w, h);
+    const bool written = std::fwrite(rgb.data(), 1, rgb.size(), file) == rgb.size();
+    if (std::fclose(file) == 0 && written) {
+        std::rename(temp.c_str(), dump.file.c_str());
+    }
+}
+
+} // namespace
+
 void InstallInputScript(const InputScript& script) {
     namespace fake = qzdinput::fake;
     fake::Install();
     auto closes = std::make_shared<std::vector<int>>();
+    auto dumps = std::make_shared<std::vector<InputCommand>>();
+    // The frame the devices were last polled for: the one being drawn.
+    auto frame = std::make_shared<int>(0);
     for (const InputCommand& c : script.commands) {
         switch (c.kind) {
         case InputCommand::Key:
@@ -180,6 +235,9 @@ void InstallInputScript(const InputScript& script) {
         case InputCommand::Close:
             closes->push_back(c.frame);
             break;
+        case InputCommand::Dump:
+            dumps->push_back(c);
+            break;
         case InputCommand::FailCreate:
             fake::GetScript().create = DIERR_GENERIC;
             break;
@@ -188,13 +246,23 @@ void InstallInputScript(const InputScript& script) {
             break;
         }
     }
-    fake::SetPollHook([closes](int frame) {
+    fake::SetPollHook([closes, frame](int poll) {
+        *frame = poll;
         for (int close : *closes) {
-            if (close == frame) {
+            if (close == poll) {
                 PostMessageA(qzplatform::MainWindow(), WM_CLOSE, 0, 0);
             }
         }
     });
+    if (!dumps->empty()) {
+        qzd3d9::SetPresentObserver([dumps, frame](const qzd3d9::IPresentedFrame& presented) {
+            for (const InputCommand& dump : *dumps) {
+                if (dump.frame == *frame) {
+                    WriteDump(presented, dump);
+                }
+            }
+        });
+    }
 }
 
 } // namespace qztest

@@ -51,6 +51,25 @@ TEST(InputScript, EachCommandBecomesWhatTheDevicesAreToldAtItsFrame) {
     EXPECT_TRUE(qztest::ParseInputScript("", "empty", &error)->commands.empty());
 }
 
+TEST(InputScript, DumpsNameTheirFileAndRectangle) {
+    std::string error;
+    std::optional<qztest::InputScript> script =
+        qztest::ParseInputScript("7 dump /tmp/a.ppm\n8 dump b.ppm 40 400 720 96\n", "d", &error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->commands.size(), 2u);
+    const InputCommand& whole = script->commands[0];
+    EXPECT_EQ(whole.kind, InputCommand::Dump);
+    EXPECT_EQ(whole.frame, 7);
+    EXPECT_EQ(whole.file, "/tmp/a.ppm");
+    EXPECT_EQ(whole.width, 0);
+    const InputCommand& part = script->commands[1];
+    EXPECT_EQ(part.file, "b.ppm");
+    EXPECT_EQ(part.x, 40);
+    EXPECT_EQ(part.y, 400);
+    EXPECT_EQ(part.width, 720);
+    EXPECT_EQ(part.height, 96);
+}
+
 TEST(InputScript, ABadLineIsNamedWithItsNumber) {
     const struct {
         const char* line;
@@ -63,7 +82,7 @@ TEST(InputScript, ABadLineIsNamedWithItsNumber) {
         {"99999999999 close", "'99999999999' is not a frame number (1 or more)"},
         {"close", "'close' is not a frame number (1 or more)"},
         {"5", "a command must follow the frame number"},
-        {"5 jump", "unknown command 'jump' (key, mouse, wheel, pointer, close)"},
+        {"5 jump", "unknown command 'jump' (key, mouse, wheel, pointer, dump, close)"},
         {"5 key return down", "unknown key 'return' (DirectInput names without DIK_: RETURN, "
                               "SPACE, LCONTROL ...)"},
         {"5 key DIK_RETURN down", "unknown key 'DIK_RETURN' (DirectInput names without DIK_: "
@@ -79,6 +98,11 @@ TEST(InputScript, ABadLineIsNamedWithItsNumber) {
         {"5 pointer 3", "expected 'pointer X Y' in window pixels"},
         {"5 pointer 3 y", "expected 'pointer X Y' in window pixels"},
         {"5 close now", "'close' takes nothing after it"},
+        {"5 dump", "expected 'dump NAME' or 'dump NAME X Y W H'"},
+        {"5 dump a.ppm 1 2 3", "expected 'dump NAME' or 'dump NAME X Y W H'"},
+        {"5 dump a.ppm 0 0 0 10", "expected 'dump NAME X Y W H' with X, Y from 0 and W, H from 1"},
+        {"5 dump a.ppm -1 0 10 10",
+         "expected 'dump NAME X Y W H' with X, Y from 0 and W, H from 1"},
         {"fail keyboard", "expected 'fail create' or 'fail initialize'"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // qzgame_scripted from outside, as the end-to-end tests run it: a game folder with its own copy,
 // an input script, the log and the exit status.
 
+#include "tests/e2e/FrameReadback.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/support/InputFixtures.h"
 
@@ -32,6 +33,38 @@ TEST_F(ScriptedGame, AScriptedCloseEndsTheRunWithTheInputLinesInTheLog) {
     EXPECT_EQ(process.Wait(60000), 0) << process.Stderr();
     const std::string log = qztest::ReadFile(game / "log.txt");
     EXPECT_TRUE(qztest::LogsInputStartAndRelease(log)) << log;
+}
+
+// Dumps of whole frames and of a rectangle, each asked for at several frames in case one is
+// not drawn; a rectangle outside the frame writes nothing and says so.
+TEST_F(ScriptedGame, FramesAreDumpedWholeOrInPart) {
+    GameFolder game(qztest::kScriptedGame);
+    GameProcess process;
+    std::string script;
+    for (int frame = 20; frame <= 23; ++frame) {
+        script += std::to_string(frame) + " dump " + game / "whole.ppm" + "\n";
+        script += std::to_string(frame) + " dump " + game / "part.ppm" + " 790 590 10 10\n";
+    }
+    script += "21 dump " + game / "outside.ppm" + " 795 0 10 10\n";
+    script += "30 close\n";
+    ASSERT_TRUE(process.Start(game.Exe(), {{"XDG_RUNTIME_DIR", m_runtime.Path()},
+                                           {"QZ_INPUT_SCRIPT", WriteScript(game, script)}}));
+    EXPECT_EQ(process.Wait(60000), 0) << process.Stderr() << qztest::ReadFile(game / "log.txt");
+    qztest::Frame whole;
+    ASSERT_TRUE(qztest::ReadFrame(game / "whole.ppm", &whole));
+    EXPECT_EQ(whole.width, 800u);
+    EXPECT_EQ(whole.height, 600u);
+    qztest::Frame part;
+    ASSERT_TRUE(qztest::ReadFrame(game / "part.ppm", &part));
+    EXPECT_EQ(part.width, 10u);
+    EXPECT_EQ(part.height, 10u);
+    EXPECT_EQ(part.At(9, 9), whole.At(799, 599));
+    EXPECT_FALSE(qztest::FileExists(game / "outside.ppm"));
+    EXPECT_FALSE(qztest::FileExists(game / "whole.ppm.tmp"));
+    EXPECT_NE(process.Stderr().find("frame 21: no 10x10 rectangle at 795,0 for " +
+                                    game / "outside.ppm"),
+              std::string::npos)
+        << process.Stderr();
 }
 
 TEST_F(ScriptedGame, WithoutDirectInputTheStartUpStopsWithStatus1) {

@@ -2,9 +2,11 @@
 #include "engine/core/QZSingleton.h"
 #include "engine/input/VirtualInputDevice.h"
 #include "game/app/GamePorts.h"
+#include "game/novel/MessageLogManager.h"
 #include "platform/dinput/DInput.h"
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
+#include "presentation/text/StringRendererManager.h"
 #include "presentation/ui/UIWindowManager.h"
 #include "tests/game/novel/NovelTestSupport.h"
 
@@ -37,8 +39,23 @@ TEST_F(ProgramNovelMembers, TheMachineGetsTheGamePortsAndTheVoiceItsBuffer) {
               nullptr);
     EXPECT_NE(dynamic_cast<CUIWindowManager*>(system.GetWindowManager()), nullptr);
     EXPECT_EQ(system.GetDirection(), nullptr);
-    EXPECT_EQ(system.GetTextBuffers(), nullptr);
     EXPECT_EQ(system.GetChoices(), nullptr);
+}
+
+// The string renderer's buffers, published for the UI's text controls and shared with the log.
+TEST_F(ProgramNovelMembers, TheTextBuffersAreTheStringRenderersShared) {
+    CDefoNovelMemberFactory factory;
+    {
+        CNovelSystem system(factory);
+        auto* buffers = dynamic_cast<CStringRendererManager*>(system.GetTextBuffers());
+        ASSERT_NE(buffers, nullptr);
+        EXPECT_EQ(CStringRendererManager::GetInstancePtr(), buffers);
+        EXPECT_EQ(CQZSingleton<CMessageLogManager>::GetInstance()->GetTextBufferManagerPort(),
+                  buffers);
+    }
+    EXPECT_EQ(CStringRendererManager::GetInstancePtr(), nullptr);
+    EXPECT_EQ(CQZSingleton<CMessageLogManager>::GetInstance()->GetTextBufferManagerPort(),
+              nullptr);
 }
 
 TEST_F(ProgramNovelMembers, TheSingletonTakesTheInstalledFactory) {

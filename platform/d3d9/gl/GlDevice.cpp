@@ -24,6 +24,41 @@ T* Ours(IUnknown* object) {
     return dynamic_cast<T*>(object);
 }
 
+// The back buffer's colour texture, read once for as many rectangles as the observer wants.
+class PresentedTexture final : public IPresentedFrame {
+public:
+    PresentedTexture(GLuint texture, UINT width, UINT height)
+        : m_texture(texture), m_width(width), m_height(height) {}
+    UINT Width() const override { return m_width; }
+    UINT Height() const override { return m_height; }
+    bool ReadRgb(UINT x, UINT y, UINT width, UINT height,
+                 std::vector<std::uint8_t>& rgb) const override {
+        if (width == 0 || height == 0 || x >= m_width || y >= m_height ||
+            width > m_width - x || height > m_height - y) {
+            return false;
+        }
+        if (m_pixels.empty()) {
+            m_pixels.resize(static_cast<size_t>(m_width) * m_height * 3);
+            glBindTexture(GL_TEXTURE_2D, m_texture);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, m_pixels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        rgb.resize(static_cast<size_t>(width) * height * 3);
+        for (UINT row = 0; row < height; ++row) {
+            const std::uint8_t* from = m_pixels.data() + ((y + row) * m_width + x) * 3;
+            std::memcpy(rgb.data() + static_cast<size_t>(row) * width * 3, from, width * 3);
+        }
+        return true;
+    }
+
+private:
+    GLuint m_texture;
+    UINT m_width;
+    UINT m_height;
+    mutable std::vector<std::uint8_t> m_pixels;
+};
+
 } // namespace
 
 GlDevice::GlDevice(HWND window, SDL_Window* sdlWindow, void* context)
@@ -312,6 +347,9 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), x0, dh - y0, x0 + outW,
                       dh - y0 - outH, GL_COLOR_BUFFER_BIT, scale == 1.0f ? GL_NEAREST : GL_LINEAR);
     DumpFrame();
+    if (HasPresentObserver()) {
+        NotifyPresent(PresentedTexture(m_backBuffer->ColorTexture(), bw, bh));
+    }
     SDL_GL_SwapWindow(m_sdlWindow);
     m_framebufferDirty = true;
     m_renderStatesDirty = true;

@@ -339,6 +339,18 @@ void FakeDirection::Shutdown() {
     m_trace.push_back("Direction.Shutdown()");
 }
 
+void FakeDirection::SetDynamicCacheSize(uint32_t size) {
+    m_trace.push_back(Call("Direction", "SetDynamicCacheSize", {Int(size)}));
+}
+
+void FakeDirection::SetFixedCacheSize(uint32_t size) {
+    m_trace.push_back(Call("Direction", "SetFixedCacheSize", {Int(size)}));
+}
+
+void FakeDirection::SetFixedCount(uint32_t count) {
+    m_trace.push_back(Call("Direction", "SetFixedCount", {Int(count)}));
+}
+
 void FakeChoices::Reset() {
     m_trace.push_back("Choices.Reset()");
 }

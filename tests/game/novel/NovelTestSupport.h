@@ -211,6 +211,9 @@ public:
     void Update() override;
     void Draw() override;
     void Shutdown() override;
+    void SetDynamicCacheSize(uint32_t size) override;
+    void SetFixedCacheSize(uint32_t size) override;
+    void SetFixedCount(uint32_t count) override;
     void Save(QZLib::binary_ostream<256>& out) override { m_record.Save(out); }
     void Load(QZLib::binary_istream& in, int32_t) override { m_record.Load(in); }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -335,6 +336,40 @@ TEST_F(GlDeviceRules, PresentAndCooperativeLevelCanBeScripted) {
     EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+}
+
+// An observer sees each presented back buffer, rows from the top, and only while it is set.
+TEST_F(GlDeviceRules, APresentObserverReadsThePresentedBackBuffer) {
+    const RECT top{0, 0, 64, 10};
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(dev->Clear(1, &top, D3DCLEAR_TARGET, 0xFFC08040, 1.0f, 0), D3D_OK);
+    int presents = 0;
+    std::vector<std::uint8_t> corner;
+    std::vector<std::uint8_t> below;
+    bool outside = true;
+    qzd3d9::SetPresentObserver([&](const qzd3d9::IPresentedFrame& frame) {
+        ++presents;
+        EXPECT_EQ(frame.Width(), 64u);
+        EXPECT_EQ(frame.Height(), 64u);
+        EXPECT_TRUE(frame.ReadRgb(62, 9, 2, 2, corner));
+        EXPECT_TRUE(frame.ReadRgb(0, 0, 64, 64, below));
+        outside = frame.ReadRgb(60, 60, 5, 1, below) || frame.ReadRgb(0, 0, 0, 1, below) ||
+                  frame.ReadRgb(64, 0, 1, 1, below);
+    });
+    EXPECT_TRUE(qzd3d9::HasPresentObserver());
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(presents, 1);
+    EXPECT_EQ(corner, (std::vector<std::uint8_t>{0xC0, 0x80, 0x40, 0xC0, 0x80, 0x40, 0x10, 0x20,
+                                                 0x30, 0x10, 0x20, 0x30}));
+    EXPECT_FALSE(outside);
+    // A Present the script fails reaches no observer.
+    qzd3d9::Switches().presentResults = {D3DERR_DEVICELOST};
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(presents, 1);
+    qzd3d9::SetPresentObserver(nullptr);
+    EXPECT_FALSE(qzd3d9::HasPresentObserver());
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(presents, 1);
 }
 
 TEST_F(GlDeviceRules, FullScreenScalesTheBackBufferAndPublishesTheTransform) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct Case {
@@ -129,6 +132,54 @@ TEST(CodePage, WideCharToMultiByteReplacesWhatCp932Lacks) {
     EXPECT_STREQ(out, "*");
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"あ", -1, out, 8, nullptr, nullptr), 4);
     EXPECT_STREQ(out, "あ");
+}
+
+} // namespace
+
+namespace {
+
+// One word per character: a lead byte and its trail are one, a lone lead byte is a single.
+TEST(CodePage, StringTypeWidths) {
+    constexpr WORD H = C3_HALFWIDTH;
+    constexpr WORD F = C3_FULLWIDTH;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<WORD> types;
+    };
+    const Case cases[] = {
+        {"ascii and space", "a b", {H, H, H}},
+        {"full-width letters and space", "\x82\xA0\x81\x40\x82\xA2", {F, F, F}},
+        {"mixed", "\x82\xA0 a\x83\x41", {F, H, H, F}},
+        {"half-width katakana", "\xB1\xB2", {H, H}},
+        {"newline", "\x82\xA0\n", {F, H}},
+        {"lead byte at the end", "a\x82", {H, H}},
+        {"lead byte before a NUL", std::string("\x82\0a", 3), {H, H, H}},
+        {"trail byte 5C", "\x83\x5C\\", {F, H}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<WORD> types(c.text.size() + 1, 0xFFFF);
+        ASSERT_TRUE(GetStringTypeExA(LOCALE_USER_DEFAULT, CT_CTYPE3, c.text.data(),
+                                     static_cast<int>(c.text.size()), types.data()))
+            << c.name;
+        types.resize(c.types.size() + 1);
+        EXPECT_EQ(std::vector<WORD>(types.begin(), types.end() - 1), c.types) << c.name;
+        // Nothing written past the last character.
+        EXPECT_EQ(types.back(), 0xFFFF) << c.name;
+    }
+}
+
+TEST(CodePage, StringTypeUpToTheNulAndRefusals) {
+    WORD types[4] = {0, 0, 0, 0xFFFF};
+    ASSERT_TRUE(GetStringTypeExA(LOCALE_USER_DEFAULT, CT_CTYPE3, "a\x82\xA0", -1, types));
+    EXPECT_EQ(types[0], C3_HALFWIDTH);
+    EXPECT_EQ(types[1], C3_FULLWIDTH);
+    EXPECT_EQ(types[2], 0);
+    EXPECT_FALSE(GetStringTypeExA(LOCALE_USER_DEFAULT, 1, "a", 1, types));
+    EXPECT_FALSE(GetStringTypeExA(LOCALE_USER_DEFAULT, CT_CTYPE3, nullptr, 1, types));
+    EXPECT_FALSE(GetStringTypeExA(LOCALE_USER_DEFAULT, CT_CTYPE3, "a", 1, nullptr));
+    EXPECT_FALSE(GetStringTypeExA(LOCALE_USER_DEFAULT, CT_CTYPE3, "a", -2, types));
 }
 
 } // namespace
