@@ -67,6 +67,12 @@ void AddSubButtonInfo(int selectedPattern, int normalPattern, int value, float x
     }
 }
 
+void AddUIText(std::uint32_t id, float x, float y, float z, std::uint32_t buffer, int handler) {
+    if (CUIWindow* window = Window()) {
+        window->AddUIText(id, x, y, z, buffer, handler);
+    }
+}
+
 void AddUIButton(std::uint32_t id, float x, float y, float z, float hitX, float hitY,
                  float hitWidth, float hitHeight, int hover, int normal, int pressed,
                  int disabled) {
@@ -238,6 +244,7 @@ int RegisterUIAPI(asIScriptEngine* engine) {
         {"void BeginSubButtons()", asFUNCTION(UIAPI::BeginSubButtons)},
         {"void AddSubButtonInfo(int,int,int,float,float,float,float,float,float)",
          asFUNCTION(UIAPI::AddSubButtonInfo)},
+        {"void AddUIText(uint32,float,float,float,uint32,int)", asFUNCTION(UIAPI::AddUIText)},
         {"void AddUIButton(uint32,float,float,float,float,float,float,float,int,int,int,int)",
          asFUNCTION(UIAPI::AddUIButton)},
         {"int GetFunctionID(string &in)", asFUNCTION(UIAPI::GetFunctionID)},

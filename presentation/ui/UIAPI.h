@@ -20,6 +20,7 @@ void LoadResource(const std::string& texture, const std::string& parts);
 void BeginSubButtons();
 void AddSubButtonInfo(int selectedPattern, int normalPattern, int value, float x, float y,
                       float hitX, float hitY, float hitWidth, float hitHeight);
+void AddUIText(std::uint32_t id, float x, float y, float z, std::uint32_t buffer, int handler);
 void AddUIButton(std::uint32_t id, float x, float y, float z, float hitX, float hitY,
                  float hitWidth, float hitHeight, int hover, int normal, int pressed,
                  int disabled);

@@ -1,6 +1,7 @@
 #include "presentation/ui/UIWindow.h"
 
 #include "presentation/ui/UIButton.h"
+#include "presentation/ui/UIText.h"
 
 #include <algorithm>
 #include <climits>
@@ -202,6 +203,13 @@ asIScriptContext* CUIWindow::CreateHandlerContext() {
         context->SetUserData(this, kUIWindowUserData);
     }
     return context;
+}
+
+void CUIWindow::AddUIText(std::uint32_t id, float x, float y, float z, std::uint32_t buffer,
+                          std::int32_t handler) {
+    asIScriptContext* context = CreateHandlerContext();
+    CUIText* text = Place<CUIText>(id, x, y, z);
+    text->Setup(buffer, context, m_pModule, handler);
 }
 
 void CUIWindow::AddUIButton(std::uint32_t id, float x, float y, float z, float hitX, float hitY,

@@ -97,6 +97,8 @@ public:
     // The factories of the natives of the same names.
     void BeginSubButtons() { m_subButtons.clear(); }
     void AddSubButtonInfo(const SubButtonInfo& info) { m_subButtons.push_back(info); }
+    void AddUIText(std::uint32_t id, float x, float y, float z, std::uint32_t buffer,
+                   std::int32_t handler);
     void AddUIButton(std::uint32_t id, float x, float y, float z, float hitX, float hitY,
                      float hitWidth, float hitHeight, std::int32_t hover, std::int32_t normal,
                      std::int32_t pressed, std::int32_t disabled);

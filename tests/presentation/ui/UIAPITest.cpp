@@ -23,6 +23,7 @@ TEST(UIAPI, TheSystemAPIThenTheUINativesInTheirOrder) {
              "void LoadResource(string&in, string&in)",
              "void BeginSubButtons()",
              "void AddSubButtonInfo(int, int, int, float, float, float, float, float, float)",
+             "void AddUIText(uint, float, float, float, uint, int)",
              "void AddUIButton(uint, float, float, float, float, float, float, float, int, int, "
              "int, int)",
              "int GetFunctionID(string&in)",
@@ -193,6 +194,7 @@ constexpr char kEveryNative[] =
     "  Controls();\n"
     "  SetWindowPosition(1, 2, 3); CloseUIWindow(); CloseAllUIDialog();\n"
     "  OpenChildDialog('AS\\\\w.as');\n"
+    "  AddUIText(2, 0, 0, 0, 0, -1);\n"
     "  AddUIButton(1, 0, 0, 0, 0, 0, 1, 1, -1, -1, -1, -1);\n"
     "  Print('end');\n"
     "}\n"

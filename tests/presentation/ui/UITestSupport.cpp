@@ -168,6 +168,14 @@ UIDeviceTest::UIDeviceTest() {
             LoadVertexShader(RenderSystem::g_ResourceManager.m_vertexShaders.Get(shader++), name),
             1);
     }
+    // The text controls' string renderer: the sample's mesh and shader 3.
+    for (const char* name : {"StringRender.mesh", "StringRender.vso"}) {
+        WriteContent(name, ReadFile(std::string(QZ_DEMO_DIR) + "/" + name));
+    }
+    EXPECT_EQ(LoadMesh(RenderSystem::g_ResourceManager.m_meshes.Get(3), "StringRender.mesh"), 1);
+    EXPECT_EQ(LoadVertexShader(RenderSystem::g_ResourceManager.m_vertexShaders.Get(3),
+                               "StringRender.vso"),
+              1);
     qzd3d9::fake::TakeCalls();
 }
 

@@ -62,7 +62,8 @@ protected:
 // The recording device at 800x600, the application's state presets, and the fixture image
 // "ui\patterns.png" (64x16: four 16x16 cells of red C03020, green 20A040, blue 3050C0, and
 // yellow D0C020 on the left half with clear texels on the right) with its parts file
-// "ui\patterns.parts" (the four cells as patterns 0 to 3) in the game folder.
+// "ui\patterns.parts" (the four cells as patterns 0 to 3) in the game folder; built-in meshes
+// and vertex shaders 0, 1 and 3 (the string renderer's) loaded.
 class UIDeviceTest : public UITest {
 protected:
     UIDeviceTest();
