@@ -1,4 +1,4 @@
-// メッセージウィンドウ: スキップ、オート、リプレイのボタン。
+// メッセージウィンドウ: 話者の名前と本文、スキップ、オート、リプレイのボタン。
 // シナリオが最初に dlg_open 0 で開く (レイヤー 1: 画面の上に描かれ、サムネイルには入らない)。
 
 // ボタンの絵柄は sys\msgwindow.parts の 1 行に 4 つ: 通常、ポインタの下、押下、無効。
@@ -11,6 +11,12 @@ const int kDisabled = 3;
 const uint kSkip = 1;
 const uint kAuto = 32;
 const uint kReplay = 33;
+
+// テキストコントロールの ID と、ノベルシステムのテキストバッファ (0: 本文、1: 名前)。
+const uint kName = 64;
+const uint kMessage = 65;
+const uint kNameBuffer = 1;
+const uint kMessageBuffer = 0;
 
 // ノベルシステムへのコマンド。
 const uint kCommandSkip = 0;
@@ -36,6 +42,9 @@ void AddButton(uint id, float x, int row, const string &in pressed)
 void Initialize()
 {
 	LoadResource("sys\\msgwindow.png", "sys\\msgwindow.parts");
+	// 白い文字: 名前は本文の上の行。
+	AddUIText(kName, 48, 424, 0, kNameBuffer, -1);
+	AddUIText(kMessage, 48, 464, 0, kMessageBuffer, -1);
 	AddButton(kSkip, 560, 0, "void PressSkip()");
 	AddButton(kAuto, 640, 1, "void PressAuto()");
 	AddButton(kReplay, 720, 2, "void PressReplay()");

@@ -1,11 +1,12 @@
-// The sample game's message window as the build shipped it: its buttons, their patterns and
-// the commands they send.
+// The sample game's message window as the build shipped it: its two texts, its buttons, their
+// patterns and the commands they send.
 
 #include "engine/core/QZSingleton.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
 #include "platform/win32/CodePage.h"
 #include "presentation/ui/UIButton.h"
+#include "presentation/ui/UIText.h"
 #include "tests/presentation/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ protected:
     CUIWindow* m_window = nullptr;
 };
 
-TEST_F(SampleMessageWindow, OpensWithItsImageAndThreeButtons) {
+TEST_F(SampleMessageWindow, OpensWithItsImageTwoTextsAndThreeButtons) {
     EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
     EXPECT_EQ(Log().find("WARN"), std::string::npos) << Log();
     ASSERT_EQ(m_window->GetResources().size(), 1u) << Log();
@@ -50,6 +51,21 @@ TEST_F(SampleMessageWindow, OpensWithItsImageAndThreeButtons) {
         ASSERT_NE(Button(b.id), nullptr) << b.id;
         EXPECT_EQ(Button(b.id)->GetPosition(), D3DXVECTOR3(b.x, 568, 0)) << b.id;
         EXPECT_EQ(Pattern(b.id), b.normal) << b.id;
+    }
+    // The speaker's name (buffer 1) over the line (buffer 0), white.
+    const struct {
+        std::uint32_t id;
+        float y;
+        std::int32_t buffer;
+    } texts[] = {{64, 424, 1}, {65, 464, 0}};
+    for (const auto& t : texts) {
+        auto* text = dynamic_cast<CUIText*>(m_window->FindControl(t.id));
+        ASSERT_NE(text, nullptr) << t.id;
+        EXPECT_EQ(text->GetPosition(), D3DXVECTOR3(48, t.y, 0)) << t.id;
+        EXPECT_EQ(text->GetBufferIndex(), t.buffer) << t.id;
+        const D3DXVECTOR4& colour = text->GetTextRenderInfo().colour;
+        EXPECT_TRUE(colour.x == 1 && colour.y == 1 && colour.z == 1 && colour.w == 1) << t.id;
+        EXPECT_EQ(text->GetTextRenderInfo().visible, 1) << t.id;
     }
     // A literal whose characters end in 0x5C comes through whole.
     asIScriptModule* module = m_window->GetModule();
