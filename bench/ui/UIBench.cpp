@@ -17,54 +17,18 @@
 #include "presentation/ui/UISprite.h"
 #include "presentation/ui/UIWindowManager.h"
 
+#include "bench/support/NewCounter.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
 #include <unistd.h>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> g_news{0};
-
-void* Allocate(std::size_t size) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -190,11 +154,11 @@ void BM_WindowOfButtons(benchmark::State& state) {
             for (int i = 0; i < 2 * kButtons; ++i) {
                 pass();
             }
-            const std::uint64_t before = g_news.load();
+            const std::uint64_t before = qzbench::NewCount();
             for (auto _ : state) {
                 pass();
             }
-            Report(state, g_news.load() - before);
+            Report(state, qzbench::NewCount() - before);
         }
     }
     ground.Close();
@@ -255,11 +219,11 @@ void BM_DirectSprites(benchmark::State& state) {
             for (int i = 0; i < 2 * kButtons; ++i) {
                 pass();
             }
-            const std::uint64_t before = g_news.load();
+            const std::uint64_t before = qzbench::NewCount();
             for (auto _ : state) {
                 pass();
             }
-            Report(state, g_news.load() - before);
+            Report(state, qzbench::NewCount() - before);
         }
     }
     ground.Close();
