@@ -1,9 +1,10 @@
 #pragma once
 // The scenes the scene flow starts, as the program makes them: the novel scene over the novel
-// system with the program's ports for it. The movie scene is not built yet: each request is
-// one log line and no scene, so the flow goes on as for an unknown kind.
+// system with the program's render process and settings script. The movie scene is not built
+// yet: each request is one log line and no scene, so the flow goes on as for an unknown kind.
 
 #include "game/scene/ScenePorts.h"
+#include "program/NovelScenePorts.h"
 
 class CProgramSceneFactory : public ISceneFactoryPort {
 public:
@@ -13,7 +14,11 @@ public:
     // The request's one log line.
     std::unique_ptr<IBaseSceneState> MakeMovieScene(const std::string& name) override;
 
+    const NovelScenePorts& GetNovelPorts() const { return m_novelPorts; }
+
 private:
-    // The components behind them are not built yet; none is set.
-    NovelScenePorts m_novelPorts;
+    CDefoNovelRenderProcessPort m_renderProcess;
+    CDefoNovelSettingPort m_novelSetting;
+    // The dialogs and save games are not built yet; those are not set.
+    NovelScenePorts m_novelPorts{&m_renderProcess, &m_novelSetting};
 };

@@ -96,6 +96,11 @@ const QZStateListEntry CBaseAppRenderProcess::kBaseSamplerStates[] = {
     {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP}, kEnd};
 
 void CBaseAppRenderProcess::ApplyBaseState() {
+    ApplyBaseStateLists();
+    ApplyBaseMaterial();
+}
+
+void CBaseAppRenderProcess::ApplyBaseStateLists() {
     ApplyRenderStateList(kBaseRenderStates);
     ApplyRenderStateList(kBaseLightingStates);
     for (DWORD stage = 0; stage < 4; ++stage) {
@@ -105,6 +110,9 @@ void CBaseAppRenderProcess::ApplyBaseState() {
     for (DWORD sampler = 0; sampler < 4; ++sampler) {
         ApplySamplerStateList(sampler, kBaseSamplerStates);
     }
+}
+
+void CBaseAppRenderProcess::ApplyBaseMaterial() {
     if (g_pD3DDevice != nullptr) {
         D3DMATERIAL9 material{};
         material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};

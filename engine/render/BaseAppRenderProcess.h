@@ -13,6 +13,9 @@ public:
     // The base state of a frame, in this order: the render states, the same stage and sampler
     // states on stages 0 to 3, the material. The clear and the projection are the process's.
     static void ApplyBaseState();
+    // Its two halves, for a process whose projection goes between them.
+    static void ApplyBaseStateLists();
+    static void ApplyBaseMaterial();
 
     // The lists themselves, in table order.
     static const QZStateListEntry* const kDepthPresets[8];

@@ -1,12 +1,17 @@
 #include "presentation/script/NovelSetting.h"
 
+#include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
+#include "engine/graphics/QZAppDeviceInfo.h"
+#include "engine/render/RenderingManager.h"
 #include "game/novel/MessageLogManager.h"
 #include "game/novel/NovelSystem.h"
 #include "presentation/script/DefoASVM.h"
 #include "presentation/script/ScriptHost.h"
 #include "presentation/script/ScriptLoader.h"
 #include "presentation/script/ScriptString.h"
+#include "presentation/renderer/RendererManager.h"
+#include "presentation/source/RenderSourceManager.h"
 #include "presentation/text/StringRendererManager.h"
 
 #include <cstdint>
@@ -21,6 +26,24 @@ CNovelSystem* System() {
 
 CStringRendererManager* TextBuffers() {
     return CStringRendererManager::GetInstancePtr();
+}
+
+RenderSource::CRenderSourceManager* Sources() {
+    CNovelSystem* system = System();
+    return system != nullptr
+               ? dynamic_cast<RenderSource::CRenderSourceManager*>(system->GetRenderSources())
+               : nullptr;
+}
+
+CRendererManager* Renderers() {
+    CNovelSystem* system = System();
+    return system != nullptr ? dynamic_cast<CRendererManager*>(system->GetRendererManager())
+                             : nullptr;
+}
+
+// Null before the log exists.
+CQZLogManager* LogFile() {
+    return CQZSingleton<CQZLogManager>::PeekInstance();
 }
 
 void AddTextBuffer(int height, int selector, int areaWidth, int areaHeight, int cellWidth,
@@ -42,6 +65,64 @@ void AddTextBufferFont(int height, const std::string& face, int areaWidth, int a
     }
 }
 
+// A count read as unsigned would ask for about 4 G sources: the pool stays as it was.
+template <class Pool>
+void AllocPool(Pool& pool, int count, const char* what) {
+    if (count < 0 || static_cast<uint32_t>(count) > RenderSource::kMaxPoolCount) {
+        if (CQZLogManager* log = LogFile()) {
+            log->Write("SetRenderSourceCnt: %d %s refused, the pool kept\n", count, what);
+        }
+        return;
+    }
+    pool.Alloc(static_cast<uint32_t>(count));
+}
+
+void SetRenderSourceCnt(int singles, int parts, int buffers) {
+    if (RenderSource::CRenderSourceManager* sources = Sources()) {
+        AllocPool(sources->GetSinglePool(), singles, "single textures");
+        AllocPool(sources->GetPartsPool(), parts, "parts textures");
+        AllocPool(sources->GetRenderBufferPool(), buffers, "render buffers");
+    }
+}
+
+bool RenderBufferSide(float side) {
+    return side >= 1.0f && side <= static_cast<float>(RenderSource::CRenderBuffer::kMaxSide);
+}
+
+// A buffer that cannot be made still gets its table and layer, so the layers after it keep the
+// numbers the script counts.
+void SetRenderBuffer(uint32_t index, float width, float height, uint32_t opaque) {
+    CNovelSystem* system = System();
+    RenderSource::CRenderSourceManager* sources = Sources();
+    RenderSystem::CRenderingManager* rendering =
+        CQZSingleton<RenderSystem::CRenderingManager>::PeekInstance();
+    if (system == nullptr || sources == nullptr || rendering == nullptr) {
+        return;
+    }
+    RenderSource::CRenderBuffer* buffer = sources->GetRenderBufferPool().Get(index);
+    if (buffer == nullptr) {
+        if (CQZLogManager* log = LogFile()) {
+            log->Write("SetRenderBuffer: no render buffer %u in a pool of %u\n", index,
+                       sources->GetRenderBufferPool().GetCount());
+        }
+    } else if (!RenderBufferSide(width) || !RenderBufferSide(height)) {
+        if (CQZLogManager* log = LogFile()) {
+            log->Write("SetRenderBuffer: render buffer %u of %g x %g refused, sides are 1 to %d\n",
+                       index, static_cast<double>(width), static_cast<double>(height),
+                       RenderSource::CRenderBuffer::kMaxSide);
+        }
+    } else {
+        uint32_t format = D3DFMT_UNKNOWN;
+        if (const CQZAppDeviceInfo* info = CQZSingleton<CQZAppDeviceInfo>::PeekInstance()) {
+            format = opaque != 0 ? info->m_opaqueRenderTarget.m_format
+                                 : info->m_alphaRenderTarget.m_format;
+        }
+        buffer->Create(format, static_cast<int>(width), static_cast<int>(height), nullptr);
+    }
+    system->AddRenderBufferLayer(rendering->GetTableCount(), index);
+    rendering->AddTable(16);
+}
+
 void SetTextBufferForMessageWindow(int messageBuffer, int nameBuffer) {
     if (CNovelSystem* system = System()) {
         system->SetTextBufferForMessageWindow(static_cast<uint32_t>(messageBuffer),
@@ -55,8 +136,46 @@ void AddTextBufferForLogWindow(int textBuffer, int nameBuffer) {
     }
 }
 
+// The new renderer shows the novel system's render sources.
+template <class T>
+void Bind(T* renderer) {
+    if (renderer != nullptr) {
+        renderer->SetSourceManager(Sources());
+    }
+}
+
+void AddSingleTextureRenderer(uint32_t id) {
+    if (CRendererManager* renderers = Renderers()) {
+        Bind(renderers->CreateSingleTextureRenderer(id));
+    }
+}
+
+void AddAlphaFadeTextureRenderer(uint32_t id) {
+    if (CRendererManager* renderers = Renderers()) {
+        Bind(renderers->CreateAlphaFadeRenderer(id));
+    }
+}
+
+void AddPartTextureRenderer(uint32_t id) {
+    if (CRendererManager* renderers = Renderers()) {
+        Bind(renderers->CreateTexturePartRenderer(id));
+    }
+}
+
+void AddRenderingBufferRenderer(uint32_t id) {
+    if (CRendererManager* renderers = Renderers()) {
+        Bind(renderers->CreateRenderBufferRenderer(id));
+    }
+}
+
 // String renderers live only inside the UI's text controls.
 void AddTextRenderer(uint32_t) {}
+
+void AddPolygonRenderer(uint32_t id) {
+    if (CRendererManager* renderers = Renderers()) {
+        renderers->CreateAtmosphericPolygonRenderer(id);
+    }
+}
 
 void SetDirectionScript(uint32_t dynamicCache, uint32_t fixedCache) {
     CNovelSystem* system = System();
@@ -132,10 +251,17 @@ int RegisterNovelSettingAPI(asIScriptEngine* engine) {
         {"void AddTextBuffer(int,int,int,int,int,int,int)", asFUNCTION(AddTextBuffer)},
         {"void AddTextBufferFont(int,string &in,int,int,int,int,bool,int)",
          asFUNCTION(AddTextBufferFont)},
+        {"void SetRenderSourceCnt(int,int,int)", asFUNCTION(SetRenderSourceCnt)},
+        {"void SetRenderBuffer(uint32,float,float,uint32)", asFUNCTION(SetRenderBuffer)},
         {"void SetTextBufferForMessageWindow(int,int)",
          asFUNCTION(SetTextBufferForMessageWindow)},
         {"void AddTextBufferForLogWindow(int,int)", asFUNCTION(AddTextBufferForLogWindow)},
+        {"void AddSingleTextureRenderer(uint32)", asFUNCTION(AddSingleTextureRenderer)},
+        {"void AddAlphaFadeTextureRenderer(uint32)", asFUNCTION(AddAlphaFadeTextureRenderer)},
+        {"void AddPartTextureRenderer(uint32)", asFUNCTION(AddPartTextureRenderer)},
+        {"void AddRenderingBufferRenderer(uint32)", asFUNCTION(AddRenderingBufferRenderer)},
         {"void AddTextRenderer(uint32)", asFUNCTION(AddTextRenderer)},
+        {"void AddPolygonRenderer(uint32)", asFUNCTION(AddPolygonRenderer)},
         {"void SetDirectionScript(uint32,uint32)", asFUNCTION(SetDirectionScript)},
         {"void SetWordWrap(int,int,bool)", asFUNCTION(SetWordWrap)},
         {"void SetDefaultCharSetting(uint32,uint32,uint32)", asFUNCTION(SetDefaultCharSetting)},

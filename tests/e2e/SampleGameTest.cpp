@@ -1,9 +1,10 @@
 // The sample game played from outside as a player would, through qzgame_scripted: its title
 // and its first story to the choice, clicked along, heard through SDL's disk driver at the pace
-// of real time, its settings file read back with qzsave.
+// of real time, its settings file read back with qzsave and its last frame's pictures.
 
 #include "tests/e2e/FrameReadback.h"
 #include "tests/e2e/GameProcess.h"
+#include "tests/support/D3D9Support.h"
 #include "tests/support/DiskAudio.h"
 #include "tests/support/RunProgram.h"
 
@@ -20,9 +21,12 @@ TEST(SampleGame, ChimesThenPlaysItsThemeWhileTwoLinesAreClickedThrough) {
     qztest::TempDir runtime;
     qztest::TempDir out;
     qztest::GameFolder game(qztest::kScriptedGame);
-    for (const char* folder : {"AS", "bgm", "bin", "se", "voice"}) {
-        std::filesystem::copy(std::string(QZ_DEMO_DIR) + "/" + folder, game / folder,
-                              std::filesystem::copy_options::recursive);
+    // The whole sample game beside the scripted program.
+    for (const auto& entry : std::filesystem::directory_iterator(QZ_DEMO_DIR)) {
+        if (entry.path().filename() != "qzgame") {
+            std::filesystem::copy(entry.path(), game / entry.path().filename().string(),
+                                  std::filesystem::copy_options::recursive);
+        }
     }
     // A click every 30 frames from frame 90; the close after frame 900.
     std::string script;
@@ -71,11 +75,22 @@ TEST(SampleGame, ChimesThenPlaysItsThemeWhileTwoLinesAreClickedThrough) {
               std::string::npos)
         << dump.out;
 
+    // The last frame: the story at its choice, its room and Yuki darkened by half towards
+    // (0, 0, 64) after the timed wait.
     qztest::Frame frame;
     ASSERT_TRUE(qztest::ReadFrame(frameFile, &frame));
-    const unsigned probes[][2] = {{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}};
+    const struct {
+        unsigned x, y;
+        std::uint32_t rgb;
+        const char* what;
+    } probes[] = {
+        {50, 50, 0x354677, "the wall"},     {50, 580, 0x463545, "the floor"},
+        {350, 500, 0x501E3E, "the rug"},      {600, 400, 0x1E2D6B, "Yuki's body"},
+        {600, 144, 0x58244C, "her face"},
+    };
     for (const auto& p : probes) {
-        EXPECT_EQ(frame.At(p[0], p[1]), 0x000000u) << p[0] << "," << p[1];
+        EXPECT_TRUE(qztest::Near(frame.At(p.x, p.y), p.rgb & 0xFFFFFF, 2))
+            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << frame.At(p.x, p.y);
     }
 }
 

@@ -2,6 +2,8 @@
 // system the program's members build, and the sample game as the build made it.
 
 #include "engine/core/QZSingleton.h"
+#include "engine/render/RenderStateManager.h"
+#include "engine/render/RenderingManager.h"
 #include "game/app/SystemInfoPort.h"
 #include "game/novel/NovelSystem.h"
 #include "game/scene/SceneManager.h"
@@ -28,6 +30,9 @@ protected:
     ~ProgramNovelScene() override {
         m_driver.Stop();
         CQZSingleton<CNovelSystem>::Release();
+        // The novel scene's render process made the layers and presets.
+        CQZSingleton<RenderSystem::CRenderingManager>::Release();
+        RenderSystem::g_RenderStateManager.ClearAll();
     }
 
     qztest::Trace m_trace;

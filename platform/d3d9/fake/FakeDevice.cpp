@@ -431,6 +431,11 @@ HRESULT FakeDevice::Clear(DWORD count, const RECT*, DWORD flags, D3DCOLOR color,
     return hr;
 }
 
+HRESULT FakeDevice::SetMaterial(const D3DMATERIAL9* material) {
+    RecordState("SetMaterial");
+    return StateDevice::SetMaterial(material);
+}
+
 HRESULT FakeDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     D3DMATRIX* slot = m_state.Transform(state);
     if (slot == nullptr || matrix == nullptr) {

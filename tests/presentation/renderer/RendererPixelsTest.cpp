@@ -14,11 +14,16 @@
 #include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
 #include "engine/render/BaseAppRenderProcess.h"
+#include "engine/render/EnvironmentManager.h"
 #include "engine/render/RenderMatrices.h"
 #include "engine/render/RenderStateManager.h"
 #include "engine/render/RenderingManager.h"
 #include "platform/d3d9/Backend.h"
 #include "presentation/renderer/BBRenderer.h"
+#include "presentation/renderer/RenderProcess.h"
+#include "game/app/ScreenMetrics.h"
+#include "game/novel/NovelSystem.h"
+#include "tools/save/NovelScreenFixture.h"
 #include "tests/presentation/renderer/RendererTestSupport.h"
 #include "tests/support/D3D9Support.h"
 #include "tests/support/TempDir.h"
@@ -281,6 +286,87 @@ TEST_F(RendererPixels, ARenderBufferShowsWhatWasDrawnIntoItAndIsClearElsewhere) 
                       {600, 400, 0x336699, "the background through the clear buffer"},
                       {350, 150, 0x336699, "right of the picture"},
                   });
+}
+
+// The novel scene's process composing a frame: a render buffer drawn through its layer and
+// shown by its renderer over a picture, layer 2 in the screen target, layer 3 over the copy.
+TEST_F(RendererPixels, TheNovelProcessComposesRenderBuffersLayersAndAnExactCopy) {
+    const ScreenMetrics saved = g_ScreenMetrics;
+    g_ScreenMetrics.windowWidth = 800;
+    g_ScreenMetrics.windowHeight = 600;
+    g_ScreenMetrics.windowWidthF = 800.0f;
+    g_ScreenMetrics.windowHeightF = 600.0f;
+    qztools::ScreenMembers members;
+    CNovelSystem::SetMemberFactory(&members);
+    CNovelSystem* system = CQZSingleton<CNovelSystem>::GetInstance();
+    auto* novel = dynamic_cast<RenderSource::CRenderSourceManager*>(system->GetRenderSources());
+    ASSERT_NE(novel, nullptr);
+    auto* process = new CRenderProcessSceneNovel();
+    process->Initialize();
+    manager->SetRenderProcess(process);
+    novel->GetSinglePool().Alloc(3);
+    ASSERT_TRUE(novel->GetSinglePool().Get(0)->Load("picture.png", D3DFMT_A8R8G8B8, nullptr));
+    ASSERT_TRUE(novel->GetSinglePool().Get(1)->Load("checker.png", D3DFMT_A8R8G8B8, nullptr));
+    ASSERT_TRUE(novel->GetSinglePool().Get(2)->Load("halves.png", D3DFMT_A8R8G8B8, nullptr));
+    novel->GetRenderBufferPool().Alloc(1);
+    ASSERT_TRUE(
+        novel->GetRenderBufferPool().Get(0)->Create(D3DFMT_A8R8G8B8, 800, 600, nullptr));
+    // As the settings script makes it: the buffer's own layer 5.
+    system->AddRenderBufferLayer(manager->GetTableCount(), 0);
+    manager->AddTable(16);
+
+    const auto show = [&](auto* renderer, uint32_t source, uint32_t layer, float x, float y,
+                          float z) {
+        renderer->SetSourceManager(novel);
+        renderer->SetSource(source);
+        renderer->SetRegistTable(layer);
+        renderer->SetPosition(x, y, z);
+        renderer->SetRendering(true);
+    };
+    // The checker into the buffer, the whole buffer shown over the picture. The buffer is the
+    // screen's size, as the sample's: the projection is the screen's in every target.
+    show(renderers->CreateSingleTextureRenderer(0), 1, 5, 200, 100, 0);
+    show(renderers->CreateSingleTextureRenderer(1), 0, 0, 400, 300, 10);
+    show(renderers->CreateRenderBufferRenderer(2), 0, 0, 400, 300, 0);
+    show(renderers->CreateSingleTextureRenderer(3), 1, 2, 100, 100, 0);
+    show(renderers->CreateSingleTextureRenderer(4), 2, 3, 700, 500, 0);
+
+    IDirect3DDevice9* device = g_pD3DDevice;
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    manager->BeginFrame();
+    renderers->DrawAll();
+    manager->Render();
+    device->EndScene();
+    const qztest::Pixels frame = qztest::ReadBackBuffer(device);
+    using qztest::kCheckerA;
+    using qztest::kCheckerB;
+    Expect(frame, {
+                      // Layer 2 through the screen target and the copy, texel for texel.
+                      {98, 98, kCheckerA, "layer 2, texel (0, 0)"},
+                      {99, 98, kCheckerB, "layer 2, texel (1, 0)"},
+                      {101, 101, kCheckerA, "layer 2, texel (3, 3)"},
+                      {97, 98, 0, "left of layer 2's picture"},
+                      {102, 101, 0, "right of layer 2's picture"},
+                      // The render buffer's checker, drawn into it through layer 5.
+                      {198, 98, kCheckerA, "the buffer's checker, texel (0, 0)"},
+                      {199, 98, kCheckerB, "the buffer's checker, texel (1, 0)"},
+                      {197, 98, 0, "the buffer see-through left of its checker"},
+                      // See-through where nothing was drawn into it: layer 0's picture.
+                      {300, 250, qztest::kPictureColour, "the picture through the buffer"},
+                      {530, 390, qztest::kPictureColour, "the picture through the buffer"},
+                      // Layer 3 over the copy.
+                      {680, 500, qztest::kHalfLeft, "layer 3, left half"},
+                      {720, 500, qztest::kHalfRight, "layer 3, right half"},
+                      {600, 100, 0, "nothing"},
+                  },
+           0);
+
+    manager->DeleteRenderProcess();
+    renderers.reset();
+    CQZSingleton<CNovelSystem>::Release();
+    CNovelSystem::SetMemberFactory(nullptr);
+    RenderSystem::g_EnvironmentManager.DestroyAll();
+    g_ScreenMetrics = saved;
 }
 
 TEST_F(RendererPixels, TwoBillboardsDrawInOneBatch) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -231,6 +232,8 @@ TEST(TextLayout, TheTextEndsWhereTheTextureIsFull) {
         Layout::Setup setup;
         int characters;
         size_t entries;
+        // Rows from here on are never written.
+        int untouchedFrom;
     };
     Layout::Setup rows = Area(8000, 8000);
     rows.textureWidth = 128;
@@ -246,9 +249,9 @@ TEST(TextLayout, TheTextEndsWhereTheTextureIsFull) {
     wide.glyph = Box{20, 10, 0, 0, 24, 255};
     const FullCase cases[] = {
         // Six glyphs a row at 0, 24, 48 and 72; the fifth row at 96 would reach 118.
-        {"a texture 100 high stops before its fifth row", rows, 30, 24},
-        {"glyphs taller than the texture", small, 3, 0},
-        {"glyphs wider than the texture", wide, 3, 0},
+        {"a texture 100 high stops before its fifth row", rows, 30, 24, 96},
+        {"glyphs taller than the texture", small, 3, 0, 0},
+        {"glyphs wider than the texture", wide, 3, 0, 0},
     };
     for (const FullCase& c : cases) {
         Layout layout(c.setup);
@@ -259,6 +262,10 @@ TEST(TextLayout, TheTextEndsWhereTheTextureIsFull) {
             EXPECT_LE(info.texture.right, 1.0f) << c.name;
             EXPECT_LE(info.texture.bottom, 1.0f) << c.name;
         }
+        const size_t first = static_cast<size_t>(c.untouchedFrom) * c.setup.textureWidth;
+        EXPECT_TRUE(std::all_of(layout.memory.begin() + first, layout.memory.end(),
+                                [](std::uint32_t texel) { return texel == 0; }))
+            << c.name;
     }
 }
 
