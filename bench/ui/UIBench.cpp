@@ -118,7 +118,18 @@ struct Ground {
     }
 };
 
-void Report(benchmark::State& state, std::uint64_t news) {
+// After two passes a button (each button normal and under the pointer once), the timed passes
+// with their operator new calls.
+template <class Pass>
+void Measure(benchmark::State& state, Pass& pass) {
+    for (int i = 0; i < 2 * kButtons; ++i) {
+        pass();
+    }
+    const std::uint64_t before = qzbench::NewCount();
+    for (auto _ : state) {
+        pass();
+    }
+    const std::uint64_t news = qzbench::NewCount() - before;
     state.counters["news_per_pass"] =
         state.iterations() > 0 ? double(news) / double(state.iterations()) : 0.0;
     state.SetItemsProcessed(state.iterations() * kButtons);
@@ -150,15 +161,7 @@ void BM_WindowOfButtons(benchmark::State& state) {
                 windows.Render();
                 manager->BeginFrame();
             };
-            // Each button has been normal and under the pointer once.
-            for (int i = 0; i < 2 * kButtons; ++i) {
-                pass();
-            }
-            const std::uint64_t before = qzbench::NewCount();
-            for (auto _ : state) {
-                pass();
-            }
-            Report(state, qzbench::NewCount() - before);
+            Measure(state, pass);
         }
     }
     ground.Close();
@@ -216,14 +219,7 @@ void BM_DirectSprites(benchmark::State& state) {
                 }
                 manager->BeginFrame();
             };
-            for (int i = 0; i < 2 * kButtons; ++i) {
-                pass();
-            }
-            const std::uint64_t before = qzbench::NewCount();
-            for (auto _ : state) {
-                pass();
-            }
-            Report(state, qzbench::NewCount() - before);
+            Measure(state, pass);
         }
     }
     ground.Close();

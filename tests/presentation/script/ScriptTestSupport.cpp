@@ -99,16 +99,20 @@ ScriptTest::~ScriptTest() {
     }
 }
 
-void ScriptTest::WriteContent(const std::string& name, const std::string& bytes) const {
+void WriteContentFile(const TempDir& folder, const std::string& name, const std::string& bytes) {
     std::string relative = name;
     for (char& c : relative) {
         if (c == '\\') {
             c = '/';
         }
     }
-    std::filesystem::path path = std::filesystem::path(m_dir.Path()) / relative;
+    std::filesystem::path path = std::filesystem::path(folder.Path()) / relative;
     std::filesystem::create_directories(path.parent_path());
     WriteFile(path.string(), bytes);
+}
+
+void ScriptTest::WriteContent(const std::string& name, const std::string& bytes) const {
+    WriteContentFile(m_dir, name, bytes);
 }
 
 std::string ScriptTest::Log() const {

@@ -35,6 +35,9 @@ protected:
     asIScriptEngine* m_engine = nullptr;
 };
 
+// Writes a content file ("AS\x.as") into the game folder, making its folders.
+void WriteContentFile(const TempDir& folder, const std::string& name, const std::string& bytes);
+
 // What Print received, oldest first; every ScriptTest starts it empty.
 std::vector<std::string>& Printed();
 int RegisterPrint(asIScriptEngine* engine);

@@ -3,16 +3,13 @@
 
 #include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
-#include "engine/graphics/AdapterInfo.h"
 #include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/graphics/QZMesh.h"
 #include "engine/graphics/QZShaderCtrl.h"
 #include "engine/render/BaseAppRenderProcess.h"
-#include "engine/render/RenderStateManager.h"
 #include "engine/render/ResourceManager.h"
-#include "platform/d3d9/Backend.h"
 #include "tests/presentation/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,18 +39,7 @@ protected:
         WriteContent("ui\\patterns.png", qztest::PatternsImage());
         WriteContent("ui\\patterns.parts", qztest::PatternsParts());
     }
-    void TearDown() override {
-        m_windows.DestroyAll();
-        RenderSystem::g_ResourceManager.ReleaseAll();
-        CQZSingleton<CQZAppDeviceInfo>::Release();
-        RenderSystem::g_RenderStateManager.ClearAll();
-        ReleaseDirectXGraphics();
-        ClearDeviceCallbacks();
-        g_AdapterInfo.Clear();
-        g_CallbackManager.ClearAll();
-        g_DXPPManager = CQZDXPPManager();
-        qzd3d9::ResetSwitches();
-    }
+    void TearDown() override { qztest::ReleaseUIDevice(m_windows); }
     // One frame: the windows' pass and draw, then table 3 drawn over the background.
     qztest::Pixels Frame() {
         NewFrame();

@@ -18,7 +18,6 @@
 #include "tools/mesh/MeshWriter.h"
 
 #include <cfloat>
-#include <filesystem>
 
 namespace qztest {
 
@@ -78,15 +77,7 @@ UITest::~UITest() {
 }
 
 void UITest::WriteContent(const std::string& name, const std::string& bytes) const {
-    std::string relative = name;
-    for (char& c : relative) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    std::filesystem::path path = std::filesystem::path(m_dir.Path()) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    WriteFile(path.string(), bytes);
+    WriteContentFile(m_dir, name, bytes);
 }
 
 std::string UITest::Log() const {
@@ -179,8 +170,8 @@ UIDeviceTest::UIDeviceTest() {
     qzd3d9::fake::TakeCalls();
 }
 
-UIDeviceTest::~UIDeviceTest() {
-    m_windows.DestroyAll();
+void ReleaseUIDevice(CUIWindowManager& windows) {
+    windows.DestroyAll();
     RenderSystem::g_ResourceManager.ReleaseAll();
     CQZSingleton<CQZAppDeviceInfo>::Release();
     RenderSystem::g_RenderStateManager.ClearAll();
@@ -189,8 +180,12 @@ UIDeviceTest::~UIDeviceTest() {
     g_AdapterInfo.Clear();
     g_CallbackManager.ClearAll();
     g_DXPPManager = CQZDXPPManager();
-    qzd3d9::fake::Uninstall();
     qzd3d9::ResetSwitches();
+}
+
+UIDeviceTest::~UIDeviceTest() {
+    ReleaseUIDevice(m_windows);
+    qzd3d9::fake::Uninstall();
 }
 
 } // namespace qztest

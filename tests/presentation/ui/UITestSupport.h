@@ -72,6 +72,10 @@ protected:
     TestWindow m_window{800, 600};
 };
 
+// The windows, the built-in tables, the device information, the state presets and the device
+// with its callbacks, as the device tests set them up.
+void ReleaseUIDevice(CUIWindowManager& windows);
+
 // The fixture files' bytes, as the build wrote them.
 std::string PatternsImage();
 std::string PatternsParts();
