@@ -8,6 +8,10 @@
 
 class CProgramSceneFactory : public ISceneFactoryPort {
 public:
+    // The novel scenes get the program's render process and settings script.
+    CProgramSceneFactory() = default;
+    // Or these ports, for tests.
+    explicit CProgramSceneFactory(const NovelScenePorts& novelPorts) : m_novelPorts(novelPorts) {}
     // Over CQZSingleton<CNovelSystem>; null when it cannot be had.
     std::unique_ptr<IBaseSceneState> MakeNovelScene() override;
     bool LoadScenario(const std::string& name) override;

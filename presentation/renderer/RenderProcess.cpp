@@ -215,8 +215,7 @@ void CRenderProcessSceneNovel::DrawRenderBuffers() {
     for (size_t i = 0; i < system->GetRenderBufferLayerCount(); ++i) {
         const std::optional<CNovelSystem::RenderBufferLayer> pair = system->GetRenderBufferLayer(i);
         RenderSource::CRenderBuffer* buffer =
-            sources != nullptr && pair ? sources->GetRenderBufferPool().Get(pair->buffer)
-                                       : nullptr;
+            sources != nullptr && pair ? sources->GetRenderBufferPool().Get(pair->buffer) : nullptr;
         if (buffer == nullptr || FAILED(buffer->SetAsRenderTarget(0))) {
             continue;
         }

@@ -86,8 +86,9 @@ RenderSystem::CBaseRenderObject* CStringRenderer::GetBatchObject(size_t batch) c
     if (batch == 0) {
         return GetRenderObject();
     }
-    return batch <= m_extra.size() ? RenderSystem::g_RenderObjectManager.Get(m_extra[batch - 1].object)
-                                   : nullptr;
+    return batch <= m_extra.size()
+               ? RenderSystem::g_RenderObjectManager.Get(m_extra[batch - 1].object)
+               : nullptr;
 }
 
 CVSParamInfo* CStringRenderer::GetBatchParams(size_t batch) const {

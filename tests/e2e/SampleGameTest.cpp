@@ -78,8 +78,8 @@ TEST(SampleGame, ChimesThenPlaysItsThemeWhileTwoLinesAreClickedThrough) {
         std::uint32_t rgb;
         const char* what;
     } probes[] = {
-        {50, 50, 0x354677, "the wall"},     {50, 580, 0x463545, "the floor"},
-        {350, 500, 0x501E3E, "the rug"},      {600, 400, 0x1E2D6B, "Yuki's body"},
+        {50, 50, 0x354677, "the wall"},   {50, 580, 0x463545, "the floor"},
+        {350, 500, 0x501E3E, "the rug"},  {600, 400, 0x1E2D6B, "Yuki's body"},
         {600, 144, 0x58244C, "her face"},
     };
     for (const auto& p : probes) {

@@ -9,7 +9,7 @@
 #include "program/NovelMemberFactory.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/game/novel/NovelTestSupport.h"
-#include "tests/program/NovelStandIns.h"
+#include "tools/save/NovelScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +77,18 @@ protected:
         GraphicsTest::TearDown();
         qztest::ReleaseNovelSingletons();
     }
+    static CRenderSourceManager* Sources(CNovelSystem& system) {
+        return dynamic_cast<CRenderSourceManager*>(system.GetRenderSources());
+    }
+    static CRendererManager* Renderers(CNovelSystem& system) {
+        return dynamic_cast<CRendererManager*>(system.GetRendererManager());
+    }
     // The sample's screen with a second render buffer, 64x32, for the swap to show.
     static void SetUpScreen(CNovelSystem& system) {
-        qztest::SetUpSampleScreen(system);
-        RenderSource::CRenderBufferPool& buffers =
-            qztest::RealRenderSources(system)->GetRenderBufferPool();
+        ASSERT_NE(Sources(system), nullptr);
+        ASSERT_NE(Renderers(system), nullptr);
+        qztools::MakeSampleScreen(*Renderers(system), *Sources(system), D3DFMT_A8R8G8B8);
+        RenderSource::CRenderBufferPool& buffers = Sources(system)->GetRenderBufferPool();
         buffers.Alloc(2);
         ASSERT_TRUE(buffers.Get(0)->Create(D3DFMT_A8R8G8B8, 800, 600, nullptr));
         ASSERT_TRUE(buffers.Get(1)->Create(D3DFMT_A8R8G8B8, 64, 32, nullptr));
@@ -97,7 +104,7 @@ TEST_F(ProgramRenderMembers, TheStorysGraphicsReachTheRealMembersAndComeBackWith
     ASSERT_TRUE(system->LoadScenario("bin\\wire.bin"));
     EXPECT_EQ(system->GetVCPU().Run(), 1);
 
-    CRenderSourceManager& sources = *qztest::RealRenderSources(*system);
+    CRenderSourceManager& sources = *Sources(*system);
     RenderSource::CSingleTexturePool& singles = sources.GetSinglePool();
     // Single 0 and 2 swapped: the picture with parts at 0, the room at 2.
     EXPECT_EQ(singles.Get(0)->GetName(), "ch\\yuki.png");
@@ -109,7 +116,7 @@ TEST_F(ProgramRenderMembers, TheStorysGraphicsReachTheRealMembersAndComeBackWith
     EXPECT_EQ(sources.GetPartsPool().Get(0)->GetParts().GetCount(), 2u);
     EXPECT_EQ(sources.GetRenderBufferPool().Get(0)->GetWidth(), 64);
 
-    CRendererManager& renderers = *qztest::RealRenderers(*system);
+    CRendererManager& renderers = *Renderers(*system);
     IRenderer& room = *renderers.GetRenderer(0);
     EXPECT_EQ(room.GetSource(), 2);
     EXPECT_EQ(room.GetRenderObject()->GetStage(0)->GetTexture(), singles.Get(2)->GetTexture());
@@ -146,11 +153,11 @@ TEST_F(ProgramRenderMembers, TheStorysGraphicsReachTheRealMembersAndComeBackWith
     loaded->Write(again);
     EXPECT_EQ(Written(again), saved);
 
-    CRenderSourceManager& back = *qztest::RealRenderSources(*loaded);
+    CRenderSourceManager& back = *Sources(*loaded);
     EXPECT_EQ(back.GetSinglePool().Get(2)->GetName(), "bg\\room.png");
     EXPECT_NE(g_TextureManager.Get(back.GetSinglePool().Get(2)->GetTexture()), nullptr);
     EXPECT_EQ(back.GetRenderBufferPool().Get(1)->GetWidth(), 800);
-    CRendererManager& reapplied = *qztest::RealRenderers(*loaded);
+    CRendererManager& reapplied = *Renderers(*loaded);
     EXPECT_EQ(reapplied.GetRenderer(0)->GetRenderObject()->GetStage(0)->GetTexture(),
               back.GetSinglePool().Get(2)->GetTexture());
     EXPECT_EQ(reapplied.GetRenderer(2)->GetRenderObject()->GetStage(0)->GetTexture(),

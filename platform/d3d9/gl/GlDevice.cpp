@@ -366,6 +366,8 @@ void GlDevice::DumpFrame() {
     const UINT w = m_backBuffer->Desc().Width;
     const UINT h = m_backBuffer->Desc().Height;
     std::vector<std::uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    // The frame whole, not the tiles drawn so far.
+    glFinish();
     glBindTexture(GL_TEXTURE_2D, m_backBuffer->ColorTexture());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
@@ -495,6 +497,9 @@ HRESULT GlDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     if (!ColorFormatOf(s.Format, &gl)) {
         return D3DERR_INVALIDCALL;
     }
+    // As in Direct3D 9 the copy waits for every draw before it: llvmpipe's read of a texture
+    // drawn into earlier has returned tiles its rasteriser had not yet written.
+    glFinish();
     glBindTexture(GL_TEXTURE_2D, source->ColorTexture());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, gl.format, gl.type, pixels->Data());

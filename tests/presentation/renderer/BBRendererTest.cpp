@@ -14,9 +14,7 @@
 
 namespace {
 
-std::vector<float> Values(const D3DXVECTOR4& v) {
-    return {v.x, v.y, v.z, v.w};
-}
+using qztest::Values;
 
 class Billboards : public qztest::RendererTest {
 protected:

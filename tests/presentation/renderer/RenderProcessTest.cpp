@@ -2,6 +2,7 @@
 // the passes of a frame in their order and targets, the movie object, the thumbnail, the
 // screen quad and what each process leaves behind.
 
+#include "presentation/renderer/RenderProcess.h"
 #include "engine/graphics/QZAppDeviceInfo.h"
 #include "engine/graphics/QZDefoTexture.h"
 #include "engine/render/EnvironmentManager.h"
@@ -9,7 +10,6 @@
 #include "game/app/AppCommonInfo.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/novel/NovelSystem.h"
-#include "presentation/renderer/RenderProcess.h"
 #include "tests/presentation/renderer/RendererTestSupport.h"
 #include "tools/save/NovelScreenFixture.h"
 
@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -193,8 +193,7 @@ TEST_F(RenderProcesses, AFrameComposesRenderBuffersTheScreenTheLayersOverItAndTh
     Show(3, 0);
     Show(4, 3);
     const std::vector<std::string> calls =
-        Frame({"Clear", "SetRenderTarget", "DrawIndexed", "Snap", "SetSamplerState(0,5",
-               kView},
+        Frame({"Clear", "SetRenderTarget", "DrawIndexed", "Snap", "SetSamplerState(0,5", kView},
               [&] { process->RequestSnap(); });
     const std::vector<std::string> expected = {
         kOpaqueClear,
@@ -223,8 +222,8 @@ TEST_F(RenderProcesses, WithoutRenderBufferPairsCameraOneIsNeverAppliedAndNothin
     system->AddRenderBufferLayer(manager->GetTableCount(), 7);
     manager->AddTable(16);
     const std::vector<std::string> skipped = Frame({"SetRenderTarget", kView});
-    EXPECT_EQ(skipped, (std::vector<std::string>{kView, kBackBuffer, kView, kScreenTarget,
-                                                 kBackBuffer}));
+    EXPECT_EQ(skipped,
+              (std::vector<std::string>{kView, kBackBuffer, kView, kScreenTarget, kBackBuffer}));
 }
 
 TEST_F(RenderProcesses, AMovieObjectDrawsAloneAndOneNamingNothingDrawsNothing) {
@@ -385,11 +384,10 @@ TEST_F(RenderProcesses, WithoutAScreenTargetTheLayersGoStraightOntoTheFrame) {
     Show(3, 0);
     Show(4, 3);
     for (int frame = 0; frame < 2; ++frame) {
-        const std::vector<std::string> calls =
-            Frame(Passes(), [&] { process->RequestSnap(); });
-        EXPECT_EQ(calls, (std::vector<std::string>{kOpaqueClear, kView, kDepthClear, kQuad,
-                                                   kDepthClear, kDepthClear, kDepthClear, kQuad,
-                                                   kDepthClear}))
+        const std::vector<std::string> calls = Frame(Passes(), [&] { process->RequestSnap(); });
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{kOpaqueClear, kView, kDepthClear, kQuad, kDepthClear,
+                                            kDepthClear, kDepthClear, kQuad, kDepthClear}))
             << "frame " << frame;
     }
     EXPECT_EQ(LogCount("no screen target"), 1u) << LogText();

@@ -18,15 +18,15 @@
 #include "engine/render/RenderMatrices.h"
 #include "engine/render/RenderStateManager.h"
 #include "engine/render/RenderingManager.h"
+#include "game/app/ScreenMetrics.h"
+#include "game/novel/NovelSystem.h"
 #include "platform/d3d9/Backend.h"
 #include "presentation/renderer/BBRenderer.h"
 #include "presentation/renderer/RenderProcess.h"
-#include "game/app/ScreenMetrics.h"
-#include "game/novel/NovelSystem.h"
-#include "tools/save/NovelScreenFixture.h"
 #include "tests/presentation/renderer/RendererTestSupport.h"
 #include "tests/support/D3D9Support.h"
 #include "tests/support/TempDir.h"
+#include "tools/save/NovelScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -309,8 +309,7 @@ TEST_F(RendererPixels, TheNovelProcessComposesRenderBuffersLayersAndAnExactCopy)
     ASSERT_TRUE(novel->GetSinglePool().Get(1)->Load("checker.png", D3DFMT_A8R8G8B8, nullptr));
     ASSERT_TRUE(novel->GetSinglePool().Get(2)->Load("halves.png", D3DFMT_A8R8G8B8, nullptr));
     novel->GetRenderBufferPool().Alloc(1);
-    ASSERT_TRUE(
-        novel->GetRenderBufferPool().Get(0)->Create(D3DFMT_A8R8G8B8, 800, 600, nullptr));
+    ASSERT_TRUE(novel->GetRenderBufferPool().Get(0)->Create(D3DFMT_A8R8G8B8, 800, 600, nullptr));
     // As the settings script makes it: the buffer's own layer 5.
     system->AddRenderBufferLayer(manager->GetTableCount(), 0);
     manager->AddTable(16);
@@ -340,25 +339,26 @@ TEST_F(RendererPixels, TheNovelProcessComposesRenderBuffersLayersAndAnExactCopy)
     const qztest::Pixels frame = qztest::ReadBackBuffer(device);
     using qztest::kCheckerA;
     using qztest::kCheckerB;
-    Expect(frame, {
-                      // Layer 2 through the screen target and the copy, texel for texel.
-                      {98, 98, kCheckerA, "layer 2, texel (0, 0)"},
-                      {99, 98, kCheckerB, "layer 2, texel (1, 0)"},
-                      {101, 101, kCheckerA, "layer 2, texel (3, 3)"},
-                      {97, 98, 0, "left of layer 2's picture"},
-                      {102, 101, 0, "right of layer 2's picture"},
-                      // The render buffer's checker, drawn into it through layer 5.
-                      {198, 98, kCheckerA, "the buffer's checker, texel (0, 0)"},
-                      {199, 98, kCheckerB, "the buffer's checker, texel (1, 0)"},
-                      {197, 98, 0, "the buffer see-through left of its checker"},
-                      // See-through where nothing was drawn into it: layer 0's picture.
-                      {300, 250, qztest::kPictureColour, "the picture through the buffer"},
-                      {530, 390, qztest::kPictureColour, "the picture through the buffer"},
-                      // Layer 3 over the copy.
-                      {680, 500, qztest::kHalfLeft, "layer 3, left half"},
-                      {720, 500, qztest::kHalfRight, "layer 3, right half"},
-                      {600, 100, 0, "nothing"},
-                  },
+    Expect(frame,
+           {
+               // Layer 2 through the screen target and the copy, texel for texel.
+               {98, 98, kCheckerA, "layer 2, texel (0, 0)"},
+               {99, 98, kCheckerB, "layer 2, texel (1, 0)"},
+               {101, 101, kCheckerA, "layer 2, texel (3, 3)"},
+               {97, 98, 0, "left of layer 2's picture"},
+               {102, 101, 0, "right of layer 2's picture"},
+               // The render buffer's checker, drawn into it through layer 5.
+               {198, 98, kCheckerA, "the buffer's checker, texel (0, 0)"},
+               {199, 98, kCheckerB, "the buffer's checker, texel (1, 0)"},
+               {197, 98, 0, "the buffer see-through left of its checker"},
+               // See-through where nothing was drawn into it: layer 0's picture.
+               {300, 250, qztest::kPictureColour, "the picture through the buffer"},
+               {530, 390, qztest::kPictureColour, "the picture through the buffer"},
+               // Layer 3 over the copy.
+               {680, 500, qztest::kHalfLeft, "layer 3, left half"},
+               {720, 500, qztest::kHalfRight, "layer 3, right half"},
+               {600, 100, 0, "nothing"},
+           },
            0);
 
     manager->DeleteRenderProcess();

@@ -36,6 +36,14 @@ bool LoadBuiltInTables();
 // The tables emptied, their resources gone.
 void ReleaseBuiltInTables();
 
+// A vector's components, for comparisons that print them.
+inline std::vector<float> Values(const D3DXVECTOR4& v) {
+    return {v.x, v.y, v.z, v.w};
+}
+inline std::vector<float> Values(const D3DXVECTOR3& v) {
+    return {v.x, v.y, v.z};
+}
+
 // Record bytes as built by the payload builder.
 using Bytes = std::vector<unsigned char>;
 

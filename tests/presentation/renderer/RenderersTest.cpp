@@ -19,14 +19,9 @@
 namespace {
 
 using qztest::Bytes;
+using qztest::Values;
 using RenderSystem::CBaseRenderObject;
 
-std::vector<float> Values(const D3DXVECTOR4& v) {
-    return {v.x, v.y, v.z, v.w};
-}
-std::vector<float> Values(const D3DXVECTOR3& v) {
-    return {v.x, v.y, v.z};
-}
 std::vector<unsigned long> Presets(const QZLib::fixed_vector<unsigned long, 16>& presets) {
     return {presets.begin(), presets.end()};
 }

@@ -20,11 +20,9 @@
 namespace {
 
 using qztest::Bytes;
+using qztest::Values;
 using RenderSystem::CBaseRenderObject;
 
-std::vector<float> Values(const D3DXVECTOR4& v) {
-    return {v.x, v.y, v.z, v.w};
-}
 std::vector<float> Values(const TextRect& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
@@ -97,7 +95,8 @@ TEST_F(StringRenderers, ItIsListFiveMadeOfTheStringMeshAndShader) {
 
     const CBaseRenderObject* object = renderer->GetRenderObject();
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(std::vector<unsigned long>(object->GetDepthPresets().begin(), object->GetDepthPresets().end()),
+    EXPECT_EQ(std::vector<unsigned long>(object->GetDepthPresets().begin(),
+                                         object->GetDepthPresets().end()),
               std::vector<unsigned long>{1});
     EXPECT_EQ(object->GetCullMode(), DWORD(D3DCULL_NONE));
     EXPECT_EQ(object->GetStage(0)->IsEnabled(), 1);
