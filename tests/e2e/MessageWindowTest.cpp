@@ -156,6 +156,17 @@ const qztest::Frame* Row(const Played& played, char row, int f) {
     return it != played.dumps.end() ? &it->second : nullptr;
 }
 
+// The first frame from `from` to `to` that was drawn, or null; a loaded machine may skip the
+// drawing of a few frames.
+const qztest::Frame* FirstDrawn(const Played& played, char row, int from, int to) {
+    for (int f = from; f <= to; ++f) {
+        if (const qztest::Frame* frame = Row(played, row, f)) {
+            return frame;
+        }
+    }
+    return nullptr;
+}
+
 // The lit line cells of every drawn frame, -1 where they are no prefix.
 std::map<int, int> LineReveal(const Played& played, int from, int to) {
     std::map<int, int> reveal;
@@ -235,10 +246,7 @@ TEST_F(MessageText, TheLineRevealsACharacterEveryThreeFramesUnderItsSpeakersName
 // The click in the click wait brings ハル's line, after the story's timed wait of 30 frames:
 // another name of two cells and a new reveal.
 TEST_F(MessageText, TheClickWaitsClickBringsTheNextLine) {
-    const qztest::Frame* before = Row(Run(), 'n', 249);
-    for (int f = 248; before == nullptr && f > 240; --f) {
-        before = Row(Run(), 'n', f);
-    }
+    const qztest::Frame* before = FirstDrawn(Run(), 'n', 230, 249);
     ASSERT_NE(before, nullptr);
     const std::map<int, int> reveal = LineReveal(Run(), 250, kLastFrame);
     int restart = 0;
@@ -259,7 +267,7 @@ TEST_F(MessageText, TheClickWaitsClickBringsTheNextLine) {
         }
     }
     EXPECT_GE(last, 4) << Describe(reveal);
-    const qztest::Frame* after = Row(Run(), 'n', restart + 3);
+    const qztest::Frame* after = FirstDrawn(Run(), 'n', restart + 3, restart + 20);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(LitCells(*after), (std::vector<bool>{true, true, false}));
     EXPECT_NE(after->rgb, before->rgb) << "ハル is not ユキ";
@@ -272,11 +280,11 @@ TEST_F(MessageText, AClickMidLineShowsItAllAndTheButtonsShowTheirStates) {
     const int first = FirstReveal(LineReveal(Run(), 1, 249));
     ASSERT_GT(first, 0);
     const int click = first + 15;
-    const int normal = first + 50, hover = first + 70, press = first + 80;
+    const int normal = first + 40, hover = first + 72, press = first + 80;
     std::string input = DumpTextRows() + "1 pointer 400 100\n";
     input += std::to_string(click) + " mouse left down\n" + std::to_string(click + 1) +
              " mouse left up\n";
-    for (int f = normal - 5; f <= press + 40; ++f) {
+    for (int f = normal - 15; f <= press + 40; ++f) {
         input += std::to_string(f) + " dump DIR/b" + std::to_string(f) + ".ppm 560 568 240 24\n";
     }
     input += std::to_string(hover - 8) + " pointer 672 580\n";
@@ -315,10 +323,10 @@ TEST_F(MessageText, AClickMidLineShowsItAllAndTheButtonsShowTheirStates) {
         }
         EXPECT_GT(seen, 0) << what << ": no frame drawn";
     };
-    colours(normal - 5, normal + 5, 0x2A4A7A, 0x2A7A4A, 0x7A4A2A, "all normal");
-    colours(hover - 4, hover + 4, 0x2A4A7A, 0x3AAA6A, 0x7A4A2A, "Auto under the pointer");
-    colours(press + 2, press + 8, 0x2A4A7A, 0x1A4A2A, 0x7A4A2A, "Auto pressed");
-    colours(press + 14, press + 40, 0x2A4A7A, 0x3AAA6A, 0x7A4A2A, "Auto lit again");
+    colours(normal - 15, normal + 15, 0x2A4A7A, 0x2A7A4A, 0x7A4A2A, "all normal");
+    colours(hover - 6, hover + 7, 0x2A4A7A, 0x3AAA6A, 0x7A4A2A, "Auto under the pointer");
+    colours(press + 2, press + 9, 0x2A4A7A, 0x1A4A2A, 0x7A4A2A, "Auto pressed");
+    colours(press + 13, press + 40, 0x2A4A7A, 0x3AAA6A, 0x7A4A2A, "Auto lit again");
     ExpectCleanLog(played.log);
 }
 
