@@ -63,7 +63,7 @@ bool CUIWindow::Input(float x, float y, std::int32_t click) {
     for (ControlList::iterator walk = m_controls.begin(); walk != m_controls.end(); ++walk) {
         m_cursor = walk;
         IUIControl& control = **walk;
-        if (IsControlInActiveTab(control.GetId()) && control.Update(localX, localY, click)) {
+        if (IsLive(control) && control.Update(localX, localY, click)) {
             click = 0;
             consumed = true;
         }
@@ -77,7 +77,7 @@ void CUIWindow::Render() {
         return;
     }
     for (const std::unique_ptr<IUIControl>& control : m_controls) {
-        if (IsControlInActiveTab(control->GetId()) && control->IsVisible()) {
+        if (IsLive(*control) && control->IsVisible()) {
             control->Render(m_position, m_resources);
         }
     }

@@ -93,6 +93,8 @@ public:
     // Whether the control's tab page is shown; a control no tab control lists always is. No
     // tab control lists a control yet.
     bool IsControlInActiveTab(std::uint32_t /*id*/) const { return true; }
+    // The walks' test; while no tab control lists any id, no control is asked for its id.
+    bool IsLive(IUIControl& /*control*/) const { return true; }
 
     // The factories of the natives of the same names.
     void BeginSubButtons() { m_subButtons.clear(); }
