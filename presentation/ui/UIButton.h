@@ -56,12 +56,13 @@ protected:
     void Request(int transition) { m_fsm.m_pending = transition; }
 
     CQZFSM<CUIButton, kStates, kStates> m_fsm;
+    // Read with the machine's state every update: kept on its cache line.
+    std::int32_t m_click = 0;
+    std::uint8_t m_hover = 0;
+    std::uint8_t m_signal = 0;
+    std::uint8_t m_consumed = 0;
     CUISprite m_sprite;
     CUIContext m_context;
     std::int32_t m_handlers[kStates] = {kNoHandler, kNoHandler, kNoHandler, kNoHandler};
     CUIRenderInfo m_renderInfo;
-    std::uint8_t m_hover = 0;
-    std::int32_t m_click = 0;
-    std::uint8_t m_signal = 0;
-    std::uint8_t m_consumed = 0;
 };
