@@ -26,60 +26,23 @@
 #include "presentation/source/RenderSourceManager.h"
 
 #include "bench/support/Interleaved.h"
+#include "bench/support/NewCounter.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> g_news{0};
-
-void* Allocate(std::size_t size) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-} // namespace
-
-// Every plain form, each allocation counted, every pointer back the way it came.
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -210,11 +173,11 @@ bool OpenOrSkip(Frames& scene, benchmark::State& state) {
 template <class Frame>
 void RunFrames(benchmark::State& state, Frame frame, int itemsPerFrame) {
     frame();
-    const std::uint64_t before = g_news.load();
+    const std::uint64_t before = qzbench::NewCount();
     for (auto _ : state) {
         frame();
     }
-    const std::uint64_t news = g_news.load() - before;
+    const std::uint64_t news = qzbench::NewCount() - before;
     state.counters["news_per_frame"] =
         state.iterations() > 0 ? double(news) / double(state.iterations()) : 0.0;
     state.SetItemsProcessed(state.iterations() * itemsPerFrame);
@@ -605,12 +568,6 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!qzbench::InitializeInterleaved(argc, argv, 9)) {
-        return 1;
-    }
     RenderReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return qzbench::RunBenchmarks(argc, argv, reporter);
 }

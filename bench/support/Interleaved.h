@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ inline bool InitializeInterleaved(int argc, char** argv, int repetitions) {
     int size = static_cast<int>(args.size());
     benchmark::Initialize(&size, args.data());
     return !benchmark::ReportUnrecognizedArguments(size, args.data());
+}
+
+// Every benchmark on the offscreen video driver, interleaved as above, reported through
+// `reporter`.
+inline int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter,
+                         int repetitions = 9) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!InitializeInterleaved(argc, argv, repetitions)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace qzbench

@@ -58,6 +58,16 @@ void AbortScriptContext(asIScriptContext* context) {
     }
 }
 
+void UnprepareScriptContext(asIScriptContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    const asEContextState state = context->GetState();
+    if (state != asEXECUTION_SUSPENDED && state != asEXECUTION_ACTIVE) {
+        context->Unprepare();
+    }
+}
+
 void ReleaseScriptContext(asIScriptContext* context) {
     if (context == nullptr) {
         return;

@@ -25,6 +25,9 @@ int PrepareScriptContext(asIScriptContext* context, asIScriptFunction* function)
 // Aborts a suspended context. A finished one is left alone: its abort would stay pending and
 // stop its next run at the first statement.
 void AbortScriptContext(asIScriptContext* context);
+// Drops what the context was prepared with, so the next resume runs nothing; a suspended or
+// executing context is left alone.
+void UnprepareScriptContext(asIScriptContext* context);
 // Releases the context unless it is executing (the engine is still inside it); such a
 // context is aborted instead, and kept.
 void ReleaseScriptContext(asIScriptContext* context);

@@ -30,6 +30,15 @@ void GameFolder::Write(const std::string& name, const std::string& bytes) const 
     WriteFile(m_dir / name, bytes);
 }
 
+void GameFolder::CopySampleGame() const {
+    for (const auto& entry : std::filesystem::directory_iterator(QZ_DEMO_DIR)) {
+        if (entry.path().filename() != "qzgame") {
+            std::filesystem::copy(entry.path(), m_dir / entry.path().filename().string(),
+                                  std::filesystem::copy_options::recursive);
+        }
+    }
+}
+
 GameProcess::~GameProcess() {
     if (m_pid > 0 && !m_reaped) {
         kill(m_pid, SIGKILL);

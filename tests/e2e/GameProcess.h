@@ -23,6 +23,8 @@ public:
     std::string Exe() const { return m_dir / m_name; }
     // Drops a file beside the program, as a player or an installer would.
     void Write(const std::string& name, const std::string& bytes) const;
+    // The whole sample game as the build wrote it, beside the program.
+    void CopySampleGame() const;
 
 private:
     TempDir m_dir;

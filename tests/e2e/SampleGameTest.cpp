@@ -21,13 +21,7 @@ TEST(SampleGame, ChimesThenPlaysItsThemeWhileTwoLinesAreClickedThrough) {
     qztest::TempDir runtime;
     qztest::TempDir out;
     qztest::GameFolder game(qztest::kScriptedGame);
-    // The whole sample game beside the scripted program.
-    for (const auto& entry : std::filesystem::directory_iterator(QZ_DEMO_DIR)) {
-        if (entry.path().filename() != "qzgame") {
-            std::filesystem::copy(entry.path(), game / entry.path().filename().string(),
-                                  std::filesystem::copy_options::recursive);
-        }
-    }
+    game.CopySampleGame();
     // A click every 30 frames from frame 90; the close after frame 900.
     std::string script;
     for (int frame = 90; frame < 900; frame += 30) {

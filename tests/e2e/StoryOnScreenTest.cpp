@@ -175,13 +175,7 @@ bool ReadLook(const qztest::GameFolder& game, const Look& look, qztest::Frame* f
 class StoryOnScreen : public testing::Test {
 protected:
     StoryOnScreen() {
-        // The whole sample game beside the scripted program.
-        for (const auto& entry : std::filesystem::directory_iterator(QZ_DEMO_DIR)) {
-            if (entry.path().filename() != "qzgame") {
-                std::filesystem::copy(entry.path(), game / entry.path().filename().string(),
-                                      std::filesystem::copy_options::recursive);
-            }
-        }
+        game.CopySampleGame();
         std::string script;
         for (const Look& look : kLooks) {
             for (int f = look.from; f <= look.to; ++f) {

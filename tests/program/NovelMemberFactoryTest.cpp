@@ -8,6 +8,7 @@
 #include "presentation/renderer/RendererManager.h"
 #include "presentation/source/RenderSourceManager.h"
 #include "presentation/text/StringRendererManager.h"
+#include "presentation/ui/UIWindowManager.h"
 #include "tests/game/novel/NovelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,13 @@ TEST_F(ProgramNovelMembers, TheMachineGetsTheGamePortsAndTheVoiceItsBuffer) {
     ASSERT_NE(system.GetVoiceBufferPort(), nullptr);
     EXPECT_FALSE(system.GetVoiceBufferPort()->Load(""));
     EXPECT_FALSE(system.GetVoiceBuffer().IsLoaded());
-    // The renderers and render sources are the real ones; the other presentation members are
-    // not built.
+    // The renderers, render sources and windows are the real ones; the other presentation
+    // members are not built.
     EXPECT_NE(dynamic_cast<CRendererManager*>(system.GetRendererManager()), nullptr);
     EXPECT_NE(dynamic_cast<RenderSource::CRenderSourceManager*>(system.GetRenderSources()),
               nullptr);
+    EXPECT_NE(dynamic_cast<CUIWindowManager*>(system.GetWindowManager()), nullptr);
     EXPECT_EQ(system.GetDirection(), nullptr);
-    EXPECT_EQ(system.GetWindowManager(), nullptr);
     EXPECT_EQ(system.GetChoices(), nullptr);
 }
 
@@ -109,6 +110,50 @@ TEST_F(ProgramNovelMembers, TheSystemAsksTheVirtualInputDevice) {
         EXPECT_EQ(system.IsAdvanceRequested(), frame.next) << frame.name;
     }
     CQZSingleton<CVirtualInputDevice>::Release();
+}
+
+// The scenario's window instructions reach real windows, and the button mask their controls.
+TEST_F(ProgramNovelMembers, AStoryOpensMovesMasksAndClosesAWindow) {
+    const std::string script = "void Initialize() {\n"
+                               "  AddUIButton(1, 0, 0, 0, 0, 0, 10, 10, -1, -1, -1, -1);\n"
+                               "  AddUIButton(3, 0, 0, 0, 0, 0, 10, 10, -1, -1, -1, -1);\n"
+                               "  AddUIButton(40, 0, 0, 0, 0, 0, 10, 10, -1, -1, -1, -1);\n"
+                               "}\n";
+    m_folder.Put("AS/w.as", qztest::Bytes(script.begin(), script.end()));
+    qztest::ScopedCodeFiles files({{"bin\\story.bin",
+                                    qztest::Assemble("    dlg_open 0, \"AS\\\\w.as\", 10.0, 20.0, "
+                                                     "0.0, 1\n"
+                                                     "    yield Y_CLICK\n"
+                                                     "    dlg_move 0, 30.0, 40.0, 5.0\n"
+                                                     "    yield Y_CLICK\n"
+                                                     "    dlg_close 0\n"
+                                                     "    yield Y_CLICK\n",
+                                                     VmMachine::Novel)}});
+    CDefoNovelMemberFactory factory;
+    CNovelSystem system(factory);
+    system.Reset();
+    ASSERT_TRUE(system.LoadScenario("bin\\story.bin"));
+    auto* windows = dynamic_cast<CUIWindowManager*>(system.GetWindowManager());
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->GetNovelSystem(), &system);
+
+    system.GetVCPU().Run();
+    CUIWindow* window = windows->FindWindow(0);
+    ASSERT_NE(window, nullptr) << m_folder.Text();
+    EXPECT_EQ(window->GetPosition(), D3DXVECTOR3(10, 20, 0));
+    EXPECT_EQ(window->GetRenderTable(), 3);
+    // The log and skip buttons are allowed, but the skip button waits on unread text.
+    system.SetButtonMask(kButtonLog | kButtonSkip);
+    system.ApplyButtonMask(0xFFFFFFFF);
+    EXPECT_FALSE(window->IsEnableControl(1));
+    EXPECT_TRUE(window->IsEnableControl(3));
+    EXPECT_TRUE(window->IsEnableControl(40)) << "beyond the mask's 32 controls";
+
+    system.GetVCPU().Run();
+    EXPECT_EQ(window->GetPosition(), D3DXVECTOR3(30, 40, 5));
+    system.GetVCPU().Run();
+    EXPECT_EQ(windows->FindWindow(0), nullptr);
+    EXPECT_EQ(m_folder.Count("ERR"), 0) << m_folder.Text();
 }
 
 } // namespace

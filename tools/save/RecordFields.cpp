@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -105,10 +105,11 @@ std::string CString(In& in) {
     return Text(text);
 }
 
+// The shortest text that reads back as the same float.
 std::string Float(float value) {
     char text[32];
-    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-    return text;
+    const auto result = std::to_chars(text, text + sizeof(text), value);
+    return std::string(text, result.ptr);
 }
 
 float ReadFloat(In& in) {
@@ -282,6 +283,28 @@ void SE(In& in, std::string& out) {
     }
 }
 
+// Each window: i32 id, the script name with its 0, u8 visible, x, y, z, i32 layer.
+void WindowManager(In& in, std::string& out) {
+    constexpr std::uint32_t kShortestWindow = 22;
+    const auto count = QZLib::ReadLE<std::uint32_t>(in);
+    Need(count <= in.GetRemaining() / kShortestWindow,
+         Number(count) + " windows do not fit the payload");
+    out += "  windows " + Number(count) + "\n";
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto id = QZLib::ReadLE<std::int32_t>(in);
+        std::string script;
+        QZLib::ReadCString(script, in);
+        const auto visible = QZLib::ReadLE<std::uint8_t>(in);
+        const float x = ReadFloat(in);
+        const float y = ReadFloat(in);
+        const float z = ReadFloat(in);
+        const auto layer = QZLib::ReadLE<std::int32_t>(in);
+        out += "  window " + Number(id) + " " + qzplatform::Cp932ToUtf8(script) + " visible " +
+               Number(visible) + " at " + Float(x) + ", " + Float(y) + ", " + Float(z) +
+               " layer " + Number(layer) + "\n";
+    }
+}
+
 } // namespace
 
 bool DumpContainerFields(const SaveDataLoader3::SaveData& data, std::string& out,
@@ -299,6 +322,7 @@ bool DumpContainerFields(const SaveDataLoader3::SaveData& data, std::string& out
         {"BGM", BGM},
         {"LoopSE", LoopSE},
         {"SE", SE},
+        {"WindowManager", WindowManager},
     };
     bool ok = true;
     for (const CSaveDataKey& key : data.GetKeys()) {

@@ -1,8 +1,8 @@
 #pragma once
 // The payloads of the records the inspector knows, field by field, decoded from their layouts
 // on its own (the tools see only the engine), so they also check the game's writers: the
-// config records Config, CGShown and Readed, and the save-game records GameFlags,
-// GameParameter, SnapImage, Log, NovelSystem, SceneManager, BGM, LoopSE and SE.
+// config records Config, CGShown and Readed, the save-game records GameFlags, GameParameter,
+// SnapImage, Log, NovelSystem, SceneManager, BGM, LoopSE and SE, and WindowManager.
 
 #include "engine/file/SaveData.h"
 

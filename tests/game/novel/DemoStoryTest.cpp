@@ -145,7 +145,10 @@ Trace Screen(const Trace& trace, size_t from = 0) {
 TEST_F(DemoStory, BeforeItsFirstLineItSetsUpTheRoomYukiAndHerFace) {
     EXPECT_TRUE(System().LoadScenario(kStory));
     EXPECT_EQ(Cpu().Run(), 3);
-    EXPECT_EQ(Screen(m_trace), (Trace{
+    // The message window opens first, over the screen.
+    ASSERT_FALSE(m_trace.empty());
+    EXPECT_EQ(m_trace[0], "Windows.OpenDialog(0, AS\\MsgWindow.as, 0, 0, 0, 1)");
+    EXPECT_EQ(Screen(m_trace, 1), (Trace{
                                    "Single[0].Load(bg\\room.png, 21, none)",
                                    "Renderer[0].SetSource(0)",
                                    "Renderer[0].SetPosition(400, 300, 0)",

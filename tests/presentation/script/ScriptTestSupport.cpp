@@ -28,6 +28,47 @@ int RegisterPrint(asIScriptEngine* engine) {
                                           asCALL_CDECL);
 }
 
+const std::vector<std::string>& SystemAPIDeclarations() {
+    static const std::vector<std::string> declarations = {
+        "float cos(float)",
+        "float sin(float)",
+        "float tan(float)",
+        "float acos(float)",
+        "float asin(float)",
+        "float atan(float)",
+        "float atan2(float, float)",
+        "float cosh(float)",
+        "float sinh(float)",
+        "float tanh(float)",
+        "float log(float)",
+        "float log10(float)",
+        "float pow(float, float)",
+        "float sqrt(float)",
+        "float ceil(float)",
+        "float abs(float)",
+        "float floor(float)",
+        "float fraction(float)",
+        "void Wait(uint)",
+        "void Suspend()",
+        "void SetConfigValue(int, int)",
+        "int GetConfigValue(int)",
+        "uint GetMouseTrig()",
+        "int GetRandInt(int, int)",
+        "float GetRandFloat(float, float)",
+        "void SetGameParameter(uint, int)",
+        "int GetGameParameter(uint)",
+        "void SetGameFlag(uint, bool)",
+        "bool GetGameFlag(uint)",
+        "void Log(string&in)",
+        "float GetRadianFromAngle(float)",
+        "void PlaySE(uint, string&in, uint, uint)",
+        "void LoadSEBuffer(uint, string&in)",
+        "void PlaySEBuffer(uint, uint, uint)",
+        "void StopSE(uint)",
+    };
+    return declarations;
+}
+
 void ExpectManifest(int (*registerApi)(asIScriptEngine*),
                     const std::vector<std::string>& expected) {
     asIScriptEngine* engine = CreateScriptEngine();
@@ -58,16 +99,20 @@ ScriptTest::~ScriptTest() {
     }
 }
 
-void ScriptTest::WriteContent(const std::string& name, const std::string& bytes) const {
+void WriteContentFile(const TempDir& folder, const std::string& name, const std::string& bytes) {
     std::string relative = name;
     for (char& c : relative) {
         if (c == '\\') {
             c = '/';
         }
     }
-    std::filesystem::path path = std::filesystem::path(m_dir.Path()) / relative;
+    std::filesystem::path path = std::filesystem::path(folder.Path()) / relative;
     std::filesystem::create_directories(path.parent_path());
     WriteFile(path.string(), bytes);
+}
+
+void ScriptTest::WriteContent(const std::string& name, const std::string& bytes) const {
+    WriteContentFile(m_dir, name, bytes);
 }
 
 std::string ScriptTest::Log() const {

@@ -35,9 +35,15 @@ protected:
     asIScriptEngine* m_engine = nullptr;
 };
 
+// Writes a content file ("AS\x.as") into the game folder, making its folders.
+void WriteContentFile(const TempDir& folder, const std::string& name, const std::string& bytes);
+
 // What Print received, oldest first; every ScriptTest starts it empty.
 std::vector<std::string>& Printed();
 int RegisterPrint(asIScriptEngine* engine);
+// The global functions of a system-API engine as the engine reads them back: the math
+// functions, then the natives, in registration order.
+const std::vector<std::string>& SystemAPIDeclarations();
 // On a new engine from CreateScriptEngine: registerApi succeeds, the global functions read
 // back in registration order are `expected`, and string, array and ComnConfigIndex are there.
 void ExpectManifest(int (*registerApi)(asIScriptEngine*), const std::vector<std::string>& expected);

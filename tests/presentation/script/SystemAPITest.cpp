@@ -256,42 +256,7 @@ TEST_F(SystemScriptAPI, FlagsAndParametersBeyondTheirCounts) {
 
 // The global functions of a system-API engine, as the engine reads them back.
 TEST_F(SystemScriptAPI, Manifest) {
-    const std::vector<std::string> expected = {"float cos(float)",
-                                               "float sin(float)",
-                                               "float tan(float)",
-                                               "float acos(float)",
-                                               "float asin(float)",
-                                               "float atan(float)",
-                                               "float atan2(float, float)",
-                                               "float cosh(float)",
-                                               "float sinh(float)",
-                                               "float tanh(float)",
-                                               "float log(float)",
-                                               "float log10(float)",
-                                               "float pow(float, float)",
-                                               "float sqrt(float)",
-                                               "float ceil(float)",
-                                               "float abs(float)",
-                                               "float floor(float)",
-                                               "float fraction(float)",
-                                               "void Wait(uint)",
-                                               "void Suspend()",
-                                               "void SetConfigValue(int, int)",
-                                               "int GetConfigValue(int)",
-                                               "uint GetMouseTrig()",
-                                               "int GetRandInt(int, int)",
-                                               "float GetRandFloat(float, float)",
-                                               "void SetGameParameter(uint, int)",
-                                               "int GetGameParameter(uint)",
-                                               "void SetGameFlag(uint, bool)",
-                                               "bool GetGameFlag(uint)",
-                                               "void Log(string&in)",
-                                               "float GetRadianFromAngle(float)",
-                                               "void PlaySE(uint, string&in, uint, uint)",
-                                               "void LoadSEBuffer(uint, string&in)",
-                                               "void PlaySEBuffer(uint, uint, uint)",
-                                               "void StopSE(uint)"};
-    qztest::ExpectManifest(&RegisterSystemAPI, expected);
+    qztest::ExpectManifest(&RegisterSystemAPI, qztest::SystemAPIDeclarations());
 }
 
 } // namespace

@@ -83,6 +83,13 @@ TEST(Qzsave, DumpFieldsShowsEachKnownRecordFieldByField) {
     game.records.push_back(qztools::MakeRawRecord(
         "GameParameter", 0, {2, 0, 0, 0, 7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     game.records.push_back(qztools::MakeRawRecord("Extra", 0, {1, 2, 3}));
+    // Two windows: 0 "AS\Msg.as" at (0, 0, 0) layer 1; -3 "AS\表.as", hidden, at (1.5, -2,
+    // 1e+30) layer 0.
+    game.records.push_back(qztools::MakeRawRecord(
+        "WindowManager", 0,
+        {2, 0, 0, 0, 0, 0, 0, 0, 'A', 'S', '\\', 'M', 's', 'g', '.', 'a', 's', 0, 1, 0, 0, 0, 0, 0,
+         0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF, 'A', 'S', '\\', 0x95, 0x5C, '.',
+         'a', 's', 0, 0, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0xCA, 0xF2, 0x49, 0x71, 0, 0, 0, 0}));
     WriteBytes(dir / "save.sav", qztools::ScrambleBytes(qztools::LayOutContainer(game), 0xA5));
     r = RunProgram({QZSAVE_EXE, "dump", "--mask", "0xA5", "--fields", dir / "save.sav"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -92,7 +99,11 @@ TEST(Qzsave, DumpFieldsShowsEachKnownRecordFieldByField) {
                      "  count 2\n"
                      "  parameter 0 = 7\n"
                      "  parameter 1 = -1\n"
-                     "Extra 0 3\n");
+                     "Extra 0 3\n"
+                     "WindowManager 0 65\n"
+                     "  windows 2\n"
+                     "  window 0 AS\\Msg.as visible 1 at 0, 0, 0 layer 1\n"
+                     "  window -3 AS\\表.as visible 0 at 1.5, -2, 1e+30 layer 0\n");
 }
 
 TEST(Qzsave, DumpFieldsReportsAMalformedRecordAndListsTheRest) {
@@ -100,11 +111,13 @@ TEST(Qzsave, DumpFieldsReportsAMalformedRecordAndListsTheRest) {
     qztools::RawSaveContainer c;
     c.records.push_back(qztools::MakeRawRecord("Config", 0, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
     c.records.push_back(qztools::MakeRawRecord("CGShown", 0, {0, 0, 0, 0, 9}));
+    c.records.push_back(qztools::MakeRawRecord("WindowManager", 0, {1, 0, 0, 0, 7}));
     WriteBytes(dir / "bad.cfg", qztools::ScrambleBytes(qztools::LayOutContainer(c), 0xA5));
     qztest::ProgramResult r =
         RunProgram({QZSAVE_EXE, "dump", "--fields", "--mask", "0xA5", dir / "bad.cfg"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Config 0 8\nCGShown 0 5\n  names 0\n  1 bytes more\n");
+    EXPECT_EQ(r.out,
+              "Config 0 8\nCGShown 0 5\n  names 0\n  1 bytes more\nWindowManager 0 5\n");
     EXPECT_EQ(r.err, "qzsave: " + dir / "bad.cfg" +
                          ": record [Config] 0: 4294967295 pairs do not fit the payload\n");
 }

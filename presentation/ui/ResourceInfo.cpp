@@ -1,0 +1,5 @@
+#include "presentation/ui/ResourceInfo.h"
+
+ResourceInfo::~ResourceInfo() {
+    g_TextureManager.Remove(&texture);
+}
