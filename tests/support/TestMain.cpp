@@ -5,6 +5,7 @@
 // check names the case that leaked instead of the one that trips over it.
 
 #include "tests/support/TestMain.h"
+#include "tests/support/TempDir.h"
 #include "engine/app/QZApp.h"
 #include "engine/core/QZCallbackManager.h"
 #include "engine/core/QZSingleton.h"
@@ -212,6 +213,9 @@ WatchedState::WatchedState(std::string name, std::function<std::string()> read) 
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Test programs run side by side, and every test application takes the game's instance
+    // lock: in one shared folder a second one would end at once as a second copy.
+    qztest::ScopedRuntimeDir runtime;
     // Appended after the default printer, so it hears of a test's end first.
     testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
     const int result = RUN_ALL_TESTS();
