@@ -237,16 +237,7 @@ void AddNotTailString(const std::string& text) {
 } // namespace
 
 int RegisterNovelSettingAPI(asIScriptEngine* engine) {
-    int r = RegisterScriptMessageCallback(engine);
-    if (r >= 0) {
-        r = RegisterScriptString(engine);
-    }
-    if (r >= 0) {
-        r = RegisterScriptArrayType(engine);
-    }
-    if (r >= 0) {
-        r = RegisterComnConfigIndex(engine);
-    }
+    int r = RegisterSettingsScriptTypes(engine);
     const ScriptNative kNatives[] = {
         {"void AddTextBuffer(int,int,int,int,int,int,int)", asFUNCTION(AddTextBuffer)},
         {"void AddTextBufferFont(int,string &in,int,int,int,int,bool,int)",

@@ -1,4 +1,5 @@
 #include "presentation/script/ScriptHost.h"
+#include "presentation/script/ScriptString.h"
 
 #include "engine/core/QZLogManager.h"
 #include "engine/core/QZSingleton.h"
@@ -65,6 +66,20 @@ void ScriptMessageCallback(const asSMessageInfo* message, void*) {
 
 int RegisterScriptMessageCallback(asIScriptEngine* engine) {
     return engine->SetMessageCallback(asFUNCTION(ScriptMessageCallback), nullptr, asCALL_CDECL);
+}
+
+int RegisterSettingsScriptTypes(asIScriptEngine* engine) {
+    int r = RegisterScriptMessageCallback(engine);
+    if (r >= 0) {
+        r = RegisterScriptString(engine);
+    }
+    if (r >= 0) {
+        r = RegisterScriptArrayType(engine);
+    }
+    if (r >= 0) {
+        r = RegisterComnConfigIndex(engine);
+    }
+    return r;
 }
 
 int RegisterComnConfigIndex(asIScriptEngine* engine) {

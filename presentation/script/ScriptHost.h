@@ -25,6 +25,10 @@ int RegisterComnConfigIndex(asIScriptEngine* engine);
 // The array add-on in its native form with "array<T>" as the default array type.
 int RegisterScriptArrayType(asIScriptEngine* engine);
 
+// The message callback, string, the array type and the config-index enum, in that order: what
+// the settings scripts' engines register before their natives.
+int RegisterSettingsScriptTypes(asIScriptEngine* engine);
+
 // The eighteen float functions of the system API, cos to fraction; fraction keeps the sign.
 int RegisterScriptMathFunctions(asIScriptEngine* engine);
 

@@ -155,16 +155,7 @@ public:
 } // namespace
 
 int RegisterSystemInfoAPI(asIScriptEngine* engine) {
-    int r = RegisterScriptMessageCallback(engine);
-    if (r >= 0) {
-        r = RegisterScriptString(engine);
-    }
-    if (r >= 0) {
-        r = RegisterScriptArrayType(engine);
-    }
-    if (r >= 0) {
-        r = RegisterComnConfigIndex(engine);
-    }
+    int r = RegisterSettingsScriptTypes(engine);
     const ScriptNative kNatives[] = {
         {"void InitIntervalRenderingText()", asFUNCTION(InitIntervalRenderingText)},
         {"void AddIntervalRenderingText(uint32)", asFUNCTION(AddIntervalRenderingText)},
