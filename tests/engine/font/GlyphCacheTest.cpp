@@ -36,25 +36,9 @@ protected:
 
     // Level 0 of a node's texture, A8R8G8B8 words row by row.
     std::vector<std::uint32_t> Texels(const CFontTextureNode& node, int* side) {
-        std::vector<std::uint32_t> out;
-        CQZDefoTexture* texture = g_TextureManager.Get(node.GetTexture());
-        if (texture == nullptr) {
-            return out;
-        }
-        const D3DSURFACE_DESC& desc = texture->GetDesc();
-        *side = static_cast<int>(desc.Width);
-        D3DLOCKED_RECT locked{};
-        if (FAILED(texture->GetTexture()->LockRect(0, &locked, nullptr, 0))) {
-            return out;
-        }
-        for (UINT y = 0; y < desc.Height; ++y) {
-            for (UINT x = 0; x < desc.Width; ++x) {
-                std::uint32_t v = 0;
-                std::memcpy(&v, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                out.push_back(v);
-            }
-        }
-        texture->GetTexture()->UnlockRect(0);
+        UINT width = 0;
+        std::vector<std::uint32_t> out = qztest::TextureWords(node.GetTexture(), &width);
+        *side = static_cast<int>(width);
         return out;
     }
 

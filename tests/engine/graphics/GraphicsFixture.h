@@ -9,6 +9,7 @@
 #include "engine/graphics/AdapterInfo.h"
 #include "engine/graphics/DeviceCallbacks.h"
 #include "engine/graphics/DirectXGraphics.h"
+#include "engine/graphics/QZDefoTexture.h"
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/fake/FakeD3D9.h"
 #include "tests/support/D3D9Support.h"
@@ -16,7 +17,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 namespace qztest {
+
+// Level 0 of a managed A8R8G8B8 texture, its words row by row, and its width; none when the
+// handle names no texture or the level does not lock.
+inline std::vector<std::uint32_t> TextureWords(Handle<_tagQZTexture> handle, UINT* width) {
+    std::vector<std::uint32_t> out;
+    CQZDefoTexture* texture = g_TextureManager.Get(handle);
+    if (texture == nullptr) {
+        return out;
+    }
+    const D3DSURFACE_DESC& desc = texture->GetDesc();
+    *width = desc.Width;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->GetTexture()->LockRect(0, &locked, nullptr, 0))) {
+        return out;
+    }
+    for (UINT y = 0; y < desc.Height; ++y) {
+        for (UINT x = 0; x < desc.Width; ++x) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            out.push_back(v);
+        }
+    }
+    texture->GetTexture()->UnlockRect(0);
+    return out;
+}
 
 class GraphicsTest : public testing::Test {
 protected:

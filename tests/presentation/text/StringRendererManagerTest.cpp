@@ -51,26 +51,7 @@ protected:
     }
     // Level 0 of the buffer's texture, A8R8G8B8 words row by row, with its width.
     static std::vector<std::uint32_t> Texels(const CStringRenderTexture& buffer, UINT* width) {
-        std::vector<std::uint32_t> out;
-        CQZDefoTexture* texture = g_TextureManager.Get(buffer.GetTexture());
-        if (texture == nullptr) {
-            return out;
-        }
-        const D3DSURFACE_DESC& desc = texture->GetDesc();
-        *width = desc.Width;
-        D3DLOCKED_RECT locked{};
-        if (FAILED(texture->GetTexture()->LockRect(0, &locked, nullptr, 0))) {
-            return out;
-        }
-        for (UINT y = 0; y < desc.Height; ++y) {
-            for (UINT x = 0; x < desc.Width; ++x) {
-                std::uint32_t v = 0;
-                std::memcpy(&v, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                out.push_back(v);
-            }
-        }
-        texture->GetTexture()->UnlockRect(0);
-        return out;
+        return qztest::TextureWords(buffer.GetTexture(), width);
     }
     static void Lay(ITextBufferPort& buffer, const std::string& text) {
         buffer.Begin();
