@@ -2,14 +2,29 @@
 
 #include "platform/d3d9/Formats.h"
 
+#include <cstdint>
 #include <new>
 
 #include <sys/mman.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_PIXELS_UNDER_ASAN
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_PIXELS_UNDER_ASAN
+#endif
+
 namespace qzd3d9 {
 
 namespace {
+#if defined(QZ_PIXELS_UNDER_ASAN)
+// The sanitizer guards the edges of heap blocks only.
+constexpr size_t kMapFrom = SIZE_MAX;
+#else
 constexpr size_t kMapFrom = size_t{1} << 20;
+#endif
 } // namespace
 
 void PixelBuffer::Free::operator()(std::uint8_t* bytes) const {
