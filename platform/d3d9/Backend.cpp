@@ -60,6 +60,14 @@ void NotifyPresent(const IPresentedFrame& frame) {
     }
 }
 
+HRESULT CreateTextureToFill(IDirect3DDevice9* device, UINT width, UINT height, DWORD usage,
+                            D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+    if (auto* filler = dynamic_cast<ITextureToFill*>(device)) {
+        return filler->CreateTextureToFill(width, height, usage, format, pool, texture);
+    }
+    return device->CreateTexture(width, height, 1, usage, format, pool, texture, nullptr);
+}
+
 TestSwitches& Switches() {
     static TestSwitches switches;
     return switches;

@@ -42,6 +42,22 @@ PresentObserver SetPresentObserver(PresentObserver observer);
 bool HasPresentObserver();
 void NotifyPresent(const IPresentedFrame& frame);
 
+// What a device may offer the layer's own image functions beyond Direct3D 9.
+class ITextureToFill {
+public:
+    // A texture as CreateTexture makes it, whose storage a managed one gets at its first
+    // unlock, from the whole of its copy, instead of cleared now: the caller locks, writes and
+    // unlocks it before any other use.
+    virtual HRESULT CreateTextureToFill(UINT width, UINT height, DWORD usage, D3DFORMAT format,
+                                        D3DPOOL pool, IDirect3DTexture9** texture) = 0;
+
+protected:
+    ~ITextureToFill() = default;
+};
+// Through the device's ITextureToFill when it has one, else its CreateTexture.
+HRESULT CreateTextureToFill(IDirect3DDevice9* device, UINT width, UINT height, DWORD usage,
+                            D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+
 // Switches both backends honour.
 struct TestSwitches {
     // Reset refuses with D3DERR_INVALIDCALL while default-pool objects live, as Direct3D 9

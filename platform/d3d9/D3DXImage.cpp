@@ -80,8 +80,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
         return Refuse(D3DXERR_INVALIDDATA, "image not read", error);
     }
     IDirect3DTexture9* made = nullptr;
-    HRESULT hr = device->CreateTexture(w, h, 1, usage, TextureFormat(format, info.Format), pool,
-                                       &made, nullptr);
+    HRESULT hr = qzd3d9::CreateTextureToFill(device, w, h, usage,
+                                             TextureFormat(format, info.Format), pool, &made);
     if (FAILED(hr)) {
         return hr;
     }

@@ -18,6 +18,10 @@
 
 #include <jpeglib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
@@ -156,7 +160,22 @@ void StoreRow(const std::uint8_t* from, UINT pixels, std::uint8_t* to) {
 // The 32-bit formats as whole words: r and b trade places (the words are little-endian).
 template <std::uint32_t kOrAlpha>
 void StoreRow32(const std::uint8_t* from, UINT pixels, std::uint8_t* to) {
-    for (UINT i = 0; i < pixels; ++i) {
+    UINT i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: whole images pass through here.
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOrAlpha));
+    for (; i + 4 <= pixels; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t{i} * 4));
+        const __m128i swapped =
+            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                         _mm_and_si128(_mm_srli_epi32(v, 16), low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t{i} * 4),
+                         _mm_or_si128(_mm_or_si128(_mm_and_si128(v, keep), swapped), alpha));
+    }
+#endif
+    for (; i < pixels; ++i) {
         std::uint32_t v;
         std::memcpy(&v, from + size_t{i} * 4, 4);
         v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | kOrAlpha;

@@ -37,9 +37,11 @@ private:
     UINT m_height = 0;
     D3DFORMAT m_format = D3DFMT_UNKNOWN;
     UINT m_pitch = 0;
-    // Zeroed by calloc: a large buffer then costs no pass over it before its first use.
+    // Zeroed at allocation; large buffers are mapped pages, which the kernel zeroes only
+    // when first touched, so padding nothing writes costs nothing.
     struct Free {
-        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+        size_t mapped; // the mapped length, 0 for calloc'd bytes
+        void operator()(std::uint8_t* bytes) const;
     };
     std::unique_ptr<std::uint8_t[], Free> m_bytes;
     size_t m_size = 0;

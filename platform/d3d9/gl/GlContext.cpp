@@ -101,8 +101,9 @@ bool ColorFormatOf(D3DFORMAT format, GlFormat* out) {
     switch (format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
-        // The packed type names the layout Mesa keeps such textures in, so uploads copy.
-        *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+        // Unsized, so Mesa keeps such textures in the layout the packed type names and uploads
+        // copy; for a sized GL_RGBA8 it keeps RGBA and swaps bytes at every upload.
+        *out = {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
         return true;
     case D3DFMT_R5G6B5:
         *out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};

@@ -422,6 +422,20 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT, DWORD usage, D3DF
     return hr;
 }
 
+HRESULT GlDevice::CreateTextureToFill(UINT width, UINT height, DWORD usage, D3DFORMAT format,
+                                      D3DPOOL pool, IDirect3DTexture9** texture) {
+    if (texture == nullptr || !MakeCurrent()) {
+        return D3DERR_INVALIDCALL;
+    }
+    GlTexture* made = nullptr;
+    HRESULT hr = GlTexture::Create(this, width, height, usage, format, pool, &made,
+                                   GlTexture::Storage::AtFirstUnlock);
+    if (SUCCEEDED(hr)) {
+        *texture = made;
+    }
+    return hr;
+}
+
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                      IDirect3DVertexBuffer9** buffer, HANDLE*) {
     if (buffer == nullptr || length == 0 || !MakeCurrent()) {

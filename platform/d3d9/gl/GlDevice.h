@@ -3,6 +3,7 @@
 // objects under glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE), so row 0 is the top in every
 // texture, target and readback; Present blits the back buffer to the window.
 
+#include "platform/d3d9/Backend.h"
 #include "platform/d3d9/ComObject.h"
 #include "platform/d3d9/DeviceState.h"
 #include "platform/d3d9/StateDevice.h"
@@ -20,7 +21,7 @@ struct SDL_Window;
 
 namespace qzd3d9::gl {
 
-class GlDevice final : public StateDevice {
+class GlDevice final : public StateDevice, public ITextureToFill {
 public:
     // Null with the Direct3D result in *result when the context or the back buffer cannot be
     // made.
@@ -38,6 +39,8 @@ public:
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override;
+    HRESULT CreateTextureToFill(UINT width, UINT height, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, IDirect3DTexture9** texture) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                IDirect3DVertexBuffer9** buffer, HANDLE* shared) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,

@@ -84,7 +84,7 @@ GlTexture::~GlTexture() {
 }
 
 HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, GlTexture** out) {
+                          D3DPOOL pool, GlTexture** out, Storage storage) {
     GlFormat gl;
     if (width == 0 || height == 0 || width > 8192 || height > 8192 || !ColorFormatOf(format, &gl)) {
         return D3DERR_INVALIDCALL;
@@ -118,6 +118,13 @@ HRESULT GlTexture::Create(GlDevice* device, UINT width, UINT height, DWORD usage
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (HasUnusedAlphaBits(format)) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    }
+    if (storage == Storage::AtFirstUnlock && pool == D3DPOOL_MANAGED) {
+        // No clear of storage the first upload replaces whole.
+        texture->m_storagePending = true;
+        glBindTexture(GL_TEXTURE_2D, 0);
+        *out = texture;
+        return D3D_OK;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -182,6 +189,18 @@ HRESULT GlTexture::UnlockRect(UINT level) {
         const RECT& r = m_pixels.LockedRect();
         glBindTexture(GL_TEXTURE_2D, m_name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (m_storagePending) {
+            // Outside the first lock the copy is still as made (black, unused bits set), so
+            // one upload of all of it makes the storage and its first contents.
+            m_storagePending = false;
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat),
+                         static_cast<GLsizei>(m_pixels.Width()),
+                         static_cast<GLsizei>(m_pixels.Height()), 0, gl.format, gl.type,
+                         m_pixels.Data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
+        }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(m_pixels.Width()));
         const std::uint8_t* first = m_pixels.Data() +
                                     static_cast<size_t>(r.top) * m_pixels.Pitch() +

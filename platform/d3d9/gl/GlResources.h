@@ -63,8 +63,11 @@ protected:
 
 class GlTexture final : public ComObject<IDirect3DTexture9>, public GlResource {
 public:
+    // AtFirstUnlock (managed textures only): the caller's lock and unlock come before any
+    // other use, and the unlock makes the storage from the whole copy.
+    enum class Storage { Cleared, AtFirstUnlock };
     static HRESULT Create(GlDevice* device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, GlTexture** out);
+                          D3DPOOL pool, GlTexture** out, Storage storage = Storage::Cleared);
 
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return 1; }
@@ -107,6 +110,7 @@ private:
     // Managed textures keep their pixels in Direct3D's layout; a lock hands them out and the
     // unlock uploads what was locked.
     PixelBuffer m_pixels;
+    bool m_storagePending = false;
 };
 
 // Back buffers, depth-stencil surfaces and system-memory surfaces.

@@ -4,6 +4,7 @@
 #include "platform/d3d9/Backend.h"
 #include "platform/d3d9/D3DX.h"
 #include "tests/support/D3D9Support.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,62 @@ TEST_F(GlDraw, OpaqueRenderTargetBlendedOntoTheBackBufferStaysOpaque) {
     level->Release();
     back->Release();
     target->Release();
+}
+
+// A file texture larger than its image, blended onto blue: the padding right of and below the
+// image is transparent black, or opaque black where the format has no alpha; a later lock of
+// the padding reaches the drawn texture too.
+TEST_F(GlDraw, AFileTexturesPaddingDrawsTransparentBlackOrOpaqueWithoutAlpha) {
+    struct Case {
+        D3DFORMAT format;
+        std::uint32_t second, padding;
+    } cases[] = {{D3DFMT_A8R8G8B8, 0xFF0000FFu, 0xFF0000FFu},
+                 {D3DFMT_X8R8G8B8, 0xFF405060u, 0xFF000000u}};
+    const std::string png = qztest::ImageFixture("rgba3x2.png");
+    for (const Case& c : cases) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                      dev, png.data(), UINT(png.size()), 8, 4, 1, 0, c.format, D3DPOOL_MANAGED,
+                      D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture),
+                  D3D_OK)
+            << c.format;
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetTexture(0, texture);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        DrawTexturedQuad(20, 12, 8, 4);
+        Pixels p = qztest::ReadBackBuffer(dev);
+        ASSERT_EQ(p.width, 64u);
+        EXPECT_TRUE(Near(p.At(20, 12), 0xFF102030u)) << c.format << " " << Hex(p.At(20, 12));
+        // 0x70405060: see-through only where the format keeps alpha.
+        if (c.format == D3DFMT_X8R8G8B8) {
+            EXPECT_TRUE(Near(p.At(21, 12), c.second)) << c.format << " " << Hex(p.At(21, 12));
+        }
+        for (UINT y = 0; y < 4; ++y) {
+            for (UINT x = 0; x < 8; ++x) {
+                if (x >= 3 || y >= 2) {
+                    EXPECT_TRUE(Near(p.At(20 + x, 12 + y), c.padding))
+                        << c.format << " (" << x << "," << y << ") " << Hex(p.At(20 + x, 12 + y));
+                }
+            }
+        }
+        D3DLOCKED_RECT locked{};
+        RECT corner{7, 3, 8, 4};
+        ASSERT_EQ(texture->LockRect(0, &locked, &corner, 0), D3D_OK);
+        const std::uint32_t white = 0xFFFFFFFFu;
+        std::memcpy(locked.pBits, &white, 4);
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        DrawTexturedQuad(20, 12, 8, 4);
+        p = qztest::ReadBackBuffer(dev);
+        EXPECT_TRUE(Near(p.At(27, 15), 0xFFFFFFFFu)) << c.format << " " << Hex(p.At(27, 15));
+        EXPECT_TRUE(Near(p.At(26, 15), c.padding)) << c.format << " " << Hex(p.At(26, 15));
+        EXPECT_TRUE(Near(p.At(20, 12), 0xFF102030u)) << c.format << " " << Hex(p.At(20, 12));
+        dev->SetTexture(0, nullptr);
+        texture->Release();
+    }
 }
 
 TEST_F(GlDraw, SetRenderTargetResetsTheViewportAndClearFillsIt) {
